@@ -3,6 +3,7 @@
 // else: the partial-download log, the pending-adds journal's lines, reply header parsing, and the
 // disk-full alert.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -106,6 +107,47 @@ inline core::Status replaceUnsynced(const std::string& path, std::string_view by
     return moved;
 }
 
+// A log appended to line by line, its file kept open between appends: on a busy disk opening and closing
+// the file costs more than the line. Opened again when the path changes, and when the file it holds is no
+// longer linked (removed or replaced meanwhile, by its owner's rewrite or by anyone else), so that a line
+// never goes to a file nobody reads. Under the caller's lock.
+class KeptAppendFile {
+public:
+    KeptAppendFile() = default;
+    KeptAppendFile(const KeptAppendFile&) = delete;
+    KeptAppendFile& operator=(const KeptAppendFile&) = delete;
+    ~KeptAppendFile() { close(); }
+
+    core::Status append(const std::string& path, std::string_view bytes) {
+        if (fd_ >= 0 && path != path_) close();
+        if (fd_ >= 0) {
+            struct stat status {};
+            if (::fstat(fd_, &status) != 0 || status.st_nlink == 0) close();
+        }
+        if (fd_ < 0) {
+            fd_ = core::files::openForWriting(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (fd_ < 0) return core::Error{core::files::kDomain, errno, "cannot open " + path};
+            path_ = path;
+        }
+        if (!core::files::writeAll(fd_, bytes)) {
+            const int err = errno;
+            close();
+            return core::Error{core::files::kDomain, err, "cannot append to " + path};
+        }
+        return core::Status::success();
+    }
+
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
 // The record left beside a partial file by earlier builds (<partial>.info): {"url": address, "length": whole
 // length or 0 when not known yet}.
 inline core::Json readPartialInfo(const std::string& path) {
@@ -149,6 +191,7 @@ public:
     void forget() {
         std::lock_guard lock(mutex_);
         path_.clear();
+        file_.close();
     }
 
     struct FinishedEntry {
@@ -168,7 +211,7 @@ public:
             line.insert(0, "\n"); // the cut line stays a line of its own, skipped when read
             rewriteNext_ = false;
         }
-        if (auto status = core::files::append(path_, line); !status) {
+        if (auto status = file_.append(path_, line); !status) {
             LOG_WARN("download", "a finished download could not be recorded: " << status.error().message);
         }
         ++lines_;
@@ -251,6 +294,7 @@ private:
         const std::string path = cachesFolder() + "/partialDownloads.log";
         if (path == path_) return;
         path_ = path;
+        file_.close();
         records_.clear();
         finished_.clear();
         lines_ = 0;
@@ -295,6 +339,7 @@ private:
             for (const auto& [name, entry] : finished_) {
                 bytes += finishedLine(name, entry) + "\n";
             }
+            file_.close(); // its file is replaced
             if (auto status = replaceUnsynced(path_, bytes); !status) {
                 LOG_WARN("download",
                          "the partial downloads could not be recorded: " << status.error().message);
@@ -302,7 +347,7 @@ private:
             lines_ = records_.size() + finished_.size();
             return;
         }
-        if (auto status = core::files::append(path_, lines); !status) {
+        if (auto status = file_.append(path_, lines); !status) {
             LOG_WARN("download", "the partial downloads could not be recorded: " << status.error().message);
         }
         lines_ += count;
@@ -310,6 +355,7 @@ private:
 
     std::mutex mutex_;
     std::string path_; // the log read into records_
+    KeptAppendFile file_;
     std::map<std::string, Entry> records_;
     std::map<std::string, FinishedEntry> finished_;
     size_t lines_ = 0; // whole lines in the file
@@ -353,8 +399,11 @@ inline std::string pendingLogLine(const core::Json& line) {
     return line.dump() + "\n";
 }
 
-// Under the caller's lock. An empty record leaves no file.
-inline void writePendingAdds(const std::string& path, const std::vector<core::Json>& entries) {
+// Under the caller's lock. An empty record leaves no file. `appended` is the caller's file kept for appends
+// (this replaces or removes its file).
+inline void writePendingAdds(const std::string& path, const std::vector<core::Json>& entries,
+                             KeptAppendFile& appended) {
+    appended.close();
     if (entries.empty()) {
         removeDownloadFile(path);
         return;
@@ -369,8 +418,8 @@ inline void writePendingAdds(const std::string& path, const std::vector<core::Js
 }
 
 // Under the caller's lock. Whole lines.
-inline void appendPendingLines(const std::string& path, const std::string& lines) {
-    if (auto status = core::files::append(path, lines); !status) {
+inline void appendPendingLines(const std::string& path, const std::string& lines, KeptAppendFile& appended) {
+    if (auto status = appended.append(path, lines); !status) {
         LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
     }
 }

@@ -84,9 +84,10 @@ bool MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
     const bool saved = MWLocalStoryHandler::moveStorysFromDownloadToLocal(stored);
     for (const auto& finished : batch) {
         const auto& story = finished.story;
-        // A taken-over story may have left one (a downloaded one's took the finished name). Its record goes
-        // with the step's other records (see queueFinishSteps).
-        if (!finished.downloaded) removePartialFile(partialFilePath(*story));
+        // What the partial file left: a downloaded story's resume record (its file took the finished name, or
+        // was copied there), or a taken-over story's partial file. Its logged record goes with the step's
+        // other records (see queueFinishSteps).
+        removePartialFile(partialFilePath(*story));
         if (story->isVideoItem()) {
             MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
             MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();

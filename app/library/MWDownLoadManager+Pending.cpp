@@ -72,7 +72,7 @@ void MWDownLoadManager::clearPendingAdds(const std::vector<int64_t>& storyIDs) {
     }
     if (pendingAdds_.empty()) {
         pendingLogLines_ = 0;
-        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_); // removes the file
+        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_, *pendingFile_); // removes the file
         return;
     }
     appendPendingLocked(lines, count);
@@ -81,11 +81,11 @@ void MWDownLoadManager::clearPendingAdds(const std::vector<int64_t>& storyIDs) {
 void MWDownLoadManager::appendPendingLocked(const std::string& lines, size_t count) {
     // Rewritten whole once the log is several times longer than what it describes.
     if (pendingLogLines_ >= 4 * pendingAdds_.size() + 32) {
-        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_);
+        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_, *pendingFile_);
         pendingLogLines_ = pendingAdds_.size();
         return;
     }
-    dlf::appendPendingLines(pendingAddsPath(), lines);
+    dlf::appendPendingLines(pendingAddsPath(), lines, *pendingFile_);
     pendingLogLines_ += count;
 }
 

@@ -1,6 +1,7 @@
 #include "app/library/MWDownLoadManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,8 @@ namespace dlf = mw_download_files;
 
 // --- Creation -----------------------------------------------------------------------------------------
 
-MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::create()) {
+MWDownLoadManager::MWDownLoadManager()
+    : requestQueue_(net::HttpRequestQueue::create()), pendingFile_(std::make_unique<dlf::KeptAppendFile>()) {
     requestQueue_->setMaxConcurrentOperationCount(1);
     requestQueue_->setShouldCancelAllRequestsOnFailure(false);
     // Still one transfer at a time, but the next one begins on the network thread as the last one ends,
@@ -128,7 +130,7 @@ void MWDownLoadManager::start() {
         std::lock_guard lock(pendingMutex_);
         pendingAdds_.clear();
         pendingLogLines_ = 0;
-        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_);
+        dlf::writePendingAdds(pendingAddsPath(), pendingAdds_, *pendingFile_);
     }
     for (const auto& story : restored) {
         LOG_INFO("download", "story " << story->storyID() << " listed again from the pending record");
@@ -445,6 +447,9 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
         cancelStoryRequestFromQueue(story);
         finishStory(story, false);
     }
+    if (tag != 0) {
+        return; // the story's progress starts with its main file (it was set to 0 as it was queued)
+    }
     float progress = 0;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
         if (dlf::downloadFileExists(dlf::storyFile(id + suffix))) {
@@ -517,8 +522,12 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
         return false;
     }
     const std::string destination = finishedFilePath(story);
-    fs::create_directories(fs::path(destination).parent_path(), ec);
     auto moved = core::files::rename(partial, destination);
+    if (!moved && moved.error().code == ENOENT) {
+        // The story folder went meanwhile (the partial file is there: its length was read above).
+        fs::create_directories(fs::path(destination).parent_path(), ec);
+        moved = core::files::rename(partial, destination);
+    }
     if (!moved && core::files::isDiskFull(moved.error())) {
         // The whole file stays under its partial name with its record: the next attempt finds it complete.
         dlf::showDiskFullAlert();
@@ -539,12 +548,12 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
             return false;
         }
     }
-    // What is left of it (its resume record, and the copied file) goes on the work queue: on a disk that
-    // discards freed blocks an unlink waits for the device, and the main thread hands out the next requests.
-    // It runs before the story's finish step (queued after it), and until that step the story gets no new
-    // requests (isFinishing), so no new partial file can be there yet.
-    onWorkQueue([partial] { removePartialFile(partial); });
-    // The logged record goes with the story's finish step, in the append that settles the step.
+    // What is left of it (its resume record, and the copied file) goes with the story's finish step on the
+    // work queue (moveFinishedStories): on a disk that discards freed blocks an unlink waits for the device,
+    // and the main thread hands out the next requests. Until that step the story gets no new requests
+    // (isFinishing), so no new partial file can be there yet; a process that ends first leaves it to the
+    // step the next launch queues for the story. The logged record goes with that step too, in the append
+    // that settles it.
     partialRecords_.erase(partialFilePath(story));
     return true;
 }

@@ -53,6 +53,9 @@
 #include "platform/net/HttpRequestQueue.h"
 
 class MWAStory;
+namespace mw_download_files {
+class KeptAppendFile;
+} // namespace mw_download_files
 namespace core {
 template <typename T> class SharedSlot;
 } // namespace core
@@ -440,6 +443,7 @@ private:
 
     std::mutex pendingMutex_; // guards pendingAdds_ and the file that mirrors it
     std::vector<core::Json> pendingAdds_;
+    std::unique_ptr<mw_download_files::KeptAppendFile> pendingFile_; // that file, kept open for appends
     size_t pendingLogLines_ = 0; // lines in the record since it was last rewritten
 
     std::mutex throttleMutex_;

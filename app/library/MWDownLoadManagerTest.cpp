@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/foundation/MWHelper.h"
+#include "app/library/MWDownLoadManager+Files.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace download_test {
 namespace {
@@ -226,6 +230,50 @@ TEST_F(MWDownLoadManagerTest, ACachesFolderRemovedBehindTheEngineIsMadeAgainForT
     EXPECT_TRUE(readFile(finishedPath(7522)) == second);
     EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7522_storyIcon")), "icon of 7522");
     EXPECT_FALSE(exists(partialPath(7522)));
+}
+
+// The engine's logs (partial files, pending adds) keep their file open between appends: whatever happens
+// to the file in between, the next line lands in the file that is at the path then, after what it holds.
+TEST(DownloadLogFileTest, ALineKeptOpenForLandsInTheFileAtThePath) {
+    namespace fs = std::filesystem;
+    testing_support::TempDir dir;
+    const std::string log = (dir / "some.log").string(), other = (dir / "other.log").string();
+    auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; };
+    struct Case {
+        const char* name;
+        std::function<void(mw_download_files::KeptAppendFile&)> between;
+        std::string expected; // at `log` after the second line
+    };
+    const std::vector<Case> cases = {
+        {"nothing happens", [](auto&) {}, "first\nsecond\n"},
+        {"the file is removed", [&](auto&) { fs::remove(log); }, "second\n"},
+        {"another file is moved over it",
+         [&](auto&) {
+             write(other, "moved\n");
+             fs::rename(other, log);
+         },
+         "moved\nsecond\n"},
+        {"the file is emptied in place", [&](auto&) { fs::resize_file(log, 0); }, "second\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        fs::remove(other);
+        mw_download_files::KeptAppendFile file;
+        ASSERT_TRUE(file.append(log, "first\n").ok());
+        c.between(file);
+        ASSERT_TRUE(file.append(log, "second\n").ok());
+        EXPECT_EQ(readFile(log), c.expected);
+    }
+    // A line for another path goes there; the first file keeps what it had.
+    fs::remove(log);
+    mw_download_files::KeptAppendFile file;
+    ASSERT_TRUE(file.append(log, "first\n").ok());
+    ASSERT_TRUE(file.append(other, "second\n").ok());
+    EXPECT_EQ(readFile(log), "first\n");
+    EXPECT_EQ(readFile(other), "second\n");
+    // A folder that is gone is an error, as an append by name would be.
+    EXPECT_FALSE(file.append((dir / "gone" / "some.log").string(), "third\n").ok());
 }
 
 TEST_F(MWDownLoadManagerTest, StreamingCapsAllTrafficUntilItEnds) {
