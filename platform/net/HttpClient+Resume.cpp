@@ -4,10 +4,12 @@
 // instead of being stitched onto the old beginning.
 //
 // The record is ".<file name>.validator" in the file's folder, JSON {"etag", "lastModified", "md5"}, written
-// to a temporary name and renamed over (no sync: a record lost or cut by a crash reads as none, and a file
-// without one starts over, which is safe). It is removed before the file is started over and written before
-// the file's first byte, so a record never describes bytes of another version.
+// in place (no temporary name, no sync: a record lost or cut by a crash reads as none, and a file without one
+// starts over, which is safe). It is removed before the file is started over and written before the file's
+// first byte, so a record never describes bytes of another version.
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -116,24 +118,20 @@ bool Transfer::recordResumeValidator() {
     if (auto md5 = md5Of(headers); !md5.empty()) record["md5"] = md5;
     if (record.empty()) return true; // nothing to check a resume by: the next attempt starts over
     const std::string path = HttpRequest::resumeValidatorPath(tempPath);
-    const std::string tmp = path + ".tmp";
     const std::string bytes = record.dump();
-    std::FILE* file = core::files::openFile(tmp, "wb");
-    bool ok = file && core::files::writeFile(file, bytes.data(), bytes.size());
+    // The file was dropped with the old version's bytes (dropResumeValidator): a half-written record (a
+    // crash, a full disk) is cut JSON, which reads as none. No temporary name and rename: they would cost
+    // a file and a rename on the network thread for every download that begins.
+    const int fd = core::files::openForWriting(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && core::files::writeAll(fd, bytes);
     int err = errno;
-    if (file && std::fclose(file) != 0 && ok) {
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok) {
-        if (auto moved = core::files::rename(tmp, path); !moved) {
-            ok = false;
-            err = static_cast<int>(moved.error().code);
-        }
-    }
     if (ok) return true;
     std::error_code ec;
-    std::filesystem::remove(tmp, ec);
+    std::filesystem::remove(path, ec);
     if (core::files::isDiskFull(err)) {
         // The file would fill a disk that cannot hold a few bytes more: fail as the file's own write would.
         abortError = fileWriteError(path, err);
