@@ -14,6 +14,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Digest.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/net/NetError.h"
@@ -85,6 +86,24 @@ protected:
                     return ok;
                 });
         });
+        // Sends the file up to `stallAt`, then waits at the gate before the rest.
+        server.http().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            std::shared_ptr<testing::Gate> gate;
+            size_t stall = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                gate = stallGate;
+                stall = stallAt;
+            }
+            res.set_content_provider(
+                content.size(), "audio/mpeg",
+                [this, gate, stall](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset == stall) gate->enterAndWait();
+                    size_t end = offset + std::min(length, kPiece);
+                    if (offset < stall) end = std::min(end, stall);
+                    return sink.write(content.data() + offset, end - offset);
+                });
+        });
         server.setKeepAlive(false);
         ASSERT_TRUE(server.start().ok());
     }
@@ -111,6 +130,8 @@ protected:
     std::mutex mutex;
     std::deque<size_t> cuts;
     std::vector<std::string> ranges;
+    size_t stallAt = 0;                       // "/stall": where the reply waits
+    std::shared_ptr<testing::Gate> stallGate; // and the gate it waits at
     // Last, so that it stops before what its handlers use goes away (a worker may still be in send()).
     LoopbackServer server;
 };
@@ -169,6 +190,61 @@ TEST_F(DownloadInterruptTest, CutDownloadsResumeToAByteExactFile) {
             EXPECT_EQ(ranges[i], from > 0 ? "bytes=" + std::to_string(from) + "-" : "") << "attempt " << i;
             if (i < c.cuts.size()) from = c.cuts[i];
         }
+    }
+}
+
+// A file download gathers what curl hands over before writing it, but what the socket held reaches the file
+// before the transfer waits for more, and before any figure says it arrived: while a reply stalls, the file
+// holds every byte received (a kill loses none of them) and the counts say no more than the file holds; a
+// cancel then writes nothing more.
+TEST_F(DownloadInterruptTest, WhileAReplyStallsTheFileHoldsWhatArrived) {
+    for (size_t stall : {size_t{1}, size_t{40000}, size_t{256 * 1024}, size_t{300001}}) {
+        SCOPED_TRACE(stall);
+        fs::remove(temporary);
+        auto gate = std::make_shared<testing::Gate>();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stallAt = stall;
+            stallGate = gate;
+        }
+        struct Seen {
+            uint64_t done = 0, inFile = 0;
+        };
+        auto seen = std::make_shared<std::vector<Seen>>();
+        auto request = HttpRequest::create(server.baseUrl() + "/stall");
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        request->setDownloadProgressHandler([this, seen](uint64_t done, uint64_t) {
+            std::error_code ec;
+            seen->push_back({done, static_cast<uint64_t>(fs::file_size(temporary, ec))});
+        });
+        request->startAsynchronous();
+        // Whatever fails below, the reply is let go and the request ends.
+        struct Release {
+            std::shared_ptr<testing::Gate> gate;
+            std::shared_ptr<HttpRequest> request;
+            ~Release() {
+                request->cancel();
+                gate->open();
+            }
+        } release{gate, request};
+        ASSERT_TRUE(gate->waitForEntries(1));
+        ASSERT_TRUE(core::RunLoop::main()->runUntil(
+            [&] {
+                return request->totalBytesRead() >= stall && !seen->empty() && seen->back().done >= stall;
+            },
+            std::chrono::seconds(10)));
+        EXPECT_EQ(request->totalBytesRead(), stall);
+        EXPECT_TRUE(readFile(temporary) == content.substr(0, stall));
+        for (const auto& figure : *seen) {
+            EXPECT_LE(figure.done, figure.inFile) << "a figure said more had arrived than the file held";
+        }
+        request->cancel();
+        ASSERT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(10)));
+        gate->open();
+        EXPECT_TRUE(readFile(temporary) == content.substr(0, stall)) << "nothing is written after a cancel";
+        EXPECT_FALSE(fs::exists(destination));
     }
 }
 

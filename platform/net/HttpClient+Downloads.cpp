@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/core/Files.h"
@@ -132,10 +133,15 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
         abortError = fileWriteError(tempPath, errno);
         return false;
     }
+    std::setvbuf(out, nullptr, _IONBF, 0); // written in large pieces already (see Transfer::unwritten)
     return resumeFrom > 0 || recordResumeValidator();
 }
 
 core::Status Transfer::completeDownload() {
+    if (!writeFileBytes()) {
+        closeFiles();
+        return *abortError;
+    }
     bool flushed = !out || core::files::flushFile(out);
     const int flushError = errno;
     closeFiles();

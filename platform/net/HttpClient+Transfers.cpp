@@ -95,9 +95,34 @@ void Transfer::closeFiles() {
         bodyFile = nullptr;
     }
     if (out) {
+        // An attempt that failed keeps what arrived (a resume continues after it); a cancelled one writes
+        // nothing more (its owner may have deleted the file already).
+        if (!unwritten.empty()) (void)writeFileBytes();
         std::fclose(out);
         out = nullptr;
     }
+    unwritten.clear();
+}
+
+bool Transfer::writeFileBytes() {
+    if (unwritten.empty() || !out) return true;
+    std::lock_guard<std::mutex> writeLock(request->fileWriteMutex_);
+    if (request->isCancelled()) {
+        unwritten.clear();
+        abortError = makeHttpError(kRequestCancelledError, "The request was cancelled");
+        return false;
+    }
+    const bool written = core::files::writeFile(out, unwritten.data(), unwritten.size());
+    if (!written) {
+        const int err = errno;
+        unwritten.clear();
+        abortError = fileWriteError(tempPath, err);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(request->mutex_);
+    request->bytesRead_ += unwritten.size();
+    unwritten.clear();
+    return true;
 }
 
 void Transfer::post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn) {
@@ -299,14 +324,10 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
             return 0;
         }
         t->fileBytes += n;
-        if (!core::files::writeFile(t->out, buffer, n)) {
-            t->abortError = fileWriteError(t->tempPath, errno);
-            return 0;
-        }
-        std::lock_guard<std::mutex> lock(t->request->mutex_);
-        t->request->bytesRead_ += n;
-        return n;
+        t->unwritten.append(buffer, n);
+        if (t->unwritten.size() < kFileWriteBytes) return n;
     }
+    if (t->toFile) return t->writeFileBytes() ? n : 0;
     if (t->config->streamsData) {
         std::string chunk(buffer, n);
         t->post([chunk = std::move(chunk)](const std::shared_ptr<HttpRequest>& r) { r->deliverData(chunk); });
@@ -345,6 +366,8 @@ size_t Transfer::onRead(char* buffer, size_t size, size_t count, void* user) {
 int Transfer::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                          curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
+    // Curl has handed over what the socket held: it goes to the file before any progress says it arrived.
+    if (!t->unwritten.empty() && !t->writeFileBytes()) return 1;
     if (dlNow != t->lastDl || ulNow != t->lastUl) {
         t->touch();
     }

@@ -71,9 +71,15 @@ struct Transfer {
 
     bool toFile = false;
     std::string tempPath;
-    FILE* out = nullptr;
+    FILE* out = nullptr; // unbuffered: bytes reach it through unwritten (see writeFileBytes)
     uint64_t resumeFrom = 0;
-    uint64_t fileBytes = 0; // bytes of the download's file: the part resumed plus what this attempt wrote
+    uint64_t fileBytes = 0; // bytes of the download's file: the part resumed plus what this attempt received
+    // Bytes received for the file and not written yet. Curl hands a reply over in pieces of 16 KiB, and a
+    // write of each piece costs a call into the system for every 16 KiB; they are gathered and written once
+    // curl has handed over what the socket held (the progress callback, before any progress is reported),
+    // when kFileWriteBytes have gathered, and when the attempt ends (not when it was cancelled).
+    std::string unwritten;
+    static constexpr size_t kFileWriteBytes = 256 * 1024;
     bool discardBody = false;
     bool alreadyComplete = false;
     // Resume checks (RequestConfig::validateResume): the strong tag the partial file was begun with, and
@@ -98,7 +104,11 @@ struct Transfer {
     std::shared_ptr<PendingProgress> pendingProgress = std::make_shared<PendingProgress>();
 
     ~Transfer() { closeFiles(); }
+    // Writes what is unwritten first, unless the request was cancelled (then it is dropped).
     void closeFiles();
+    // Writes the unwritten bytes to the file and counts them read (HttpRequest::totalBytesRead counts bytes
+    // in the file). False (abortError set) when the request was cancelled or the write failed.
+    bool writeFileBytes();
     void touch() { lastActivity = core::Clock::current(); }
     // Posts `fn` with the request to the main run loop.
     void post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn);
