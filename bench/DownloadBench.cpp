@@ -8,7 +8,8 @@
 // (the order alternating) and reports both rates and engine/plain, which should be at least 0.9.
 // BM_Download50_CurlKeepAlive_Ratio and BM_Download50_CurlFresh_Ratio pair the engine in the same way with
 // plain libcurl writing the same 150 files one after another: one easy handle reused for every file (its
-// connection kept alive), and a new easy handle per file.
+// connection kept alive), and a new easy handle per file; BM_CurlKeepAlive50 runs the kept-alive peer alone
+// (to profile it by itself).
 // BM_ResumeChecks50_Ratio measures what the resume checks (the validator kept beside each partial story
 // file) cost a normal download: the same stories with and without them, in turns.
 //
@@ -315,6 +316,20 @@ void BM_PlainSequential50(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
 }
 BENCHMARK(BM_PlainSequential50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// libcurl alone, one handle kept alive (to profile the peer by itself).
+void BM_CurlKeepAlive50(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runCurl(true);
+        if (t < 0) {
+            state.SkipWithError("a curl download failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
+}
+BENCHMARK(BM_CurlKeepAlive50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Both in the same iteration, taking turns to go first.
 void BM_Download50_Ratio(benchmark::State& state) {
