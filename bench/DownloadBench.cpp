@@ -104,12 +104,14 @@ bool drainWorkQueue() {
     return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(60));
 }
 
-// A fresh home with the library's folders, as a first launch makes it.
+// A fresh home with the library's folders, as a first launch makes it, and the caches folder where the
+// engine keeps partial files (made before the clock starts, as the plain runs make their folder).
 struct FreshHome {
     FreshHome() : scope((gWorkDir / ("home-" + std::to_string(++gRun))).string()) {
         GWStore::resetRegistry();
         GWStore::init();
         fs::create_directories(MWUtilityClass::getDaduZudodFolderPath());
+        (void)core::AppFolders::caches();
         MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
             [] {
                 MWLocalStoryHandler::createDownloadFolder();
