@@ -261,7 +261,9 @@ public:
     // and body are then the stored ones).
     bool didUseCachedResponse() const;
 
-    // Bytes of the body received in this run (not counting a resumed file's part).
+    // Bytes of the body received in this run (not counting a resumed file's part); for a download into a
+    // file, the bytes already in the file (what arrived is written before it is counted, and before the
+    // progress handler hears of it).
     uint64_t totalBytesRead() const;
     // Bytes of the temporary file that the download continued from (0 when it started over).
     uint64_t partialDownloadSize() const;
