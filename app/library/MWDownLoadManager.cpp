@@ -447,9 +447,8 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
         cancelStoryRequestFromQueue(story);
         finishStory(story, false);
     }
-    if (tag != 0) {
-        return; // the story's progress starts with its main file (it was set to 0 as it was queued)
-    }
+    // Every request's start, pictures included: the bar of the main file starts from 1 % or 2 % when the
+    // pictures are there already, and shows 1 % while the second picture comes.
     float progress = 0;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
         if (dlf::downloadFileExists(dlf::storyFile(id + suffix))) {

@@ -11,7 +11,7 @@
 //
 // A function that HttpClient starts to call needs its forwarder here. Without one the link still works:
 // the missing function comes from the library, which then loads at start again (bench/StartupBench counts
-// the shared libraries a launch maps; CurlLibraryTest checks that the app does not map it).
+// the shared libraries a launch maps; StartupLibrariesTest checks that the app does not name it).
 //
 // Three of the functions take one argument of a type their option gives (curl_easy_setopt,
 // curl_easy_getinfo, curl_share_setopt): the forwarder reads it by that type, as libcurl itself does.
