@@ -150,6 +150,7 @@ struct HtmlView::KeptPage {
     std::array<double, 4> clip{};
     Color background;
     cairo_surface_t* surface = nullptr;
+    pixelblit::PlainRuns runs; // of `surface`: its plain stretches are filled rather than copied
 
     KeptPage() = default;
     KeptPage(const KeptPage&) = delete;
@@ -235,6 +236,7 @@ bool HtmlView::drawKeptPage(cairo_t* cr) const {
         cairo_destroy(page);
         cairo_surface_flush(surface);
         keptPage_->surface = surface;
+        keptPage_->runs = pixelblit::PlainRuns::of(surface);
         ++::ui::keptPageCounts.drawn;
     } else {
         ++::ui::keptPageCounts.copied;
@@ -242,7 +244,7 @@ bool HtmlView::drawKeptPage(cairo_t* cr) const {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     const Rect at{clip[0], clip[1], static_cast<double>(width), static_cast<double>(height)};
-    if (!pixelblit::drawUnscaled(cr, keptPage_->surface, true, at)) {
+    if (!pixelblit::drawUnscaled(cr, keptPage_->surface, true, at, &keptPage_->runs)) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, keptPage_->surface, clip[0], clip[1]);
         cairo_paint(cr);

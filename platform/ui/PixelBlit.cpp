@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -344,9 +345,81 @@ bool isEnabled() {
     return enabled;
 }
 
-bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect) {
+PlainRuns PlainRuns::of(cairo_surface_t* source, int shortest) {
+    PlainRuns out;
+    cairo_surface_flush(source);
+    out.width_ = cairo_image_surface_get_width(source);
+    out.height_ = cairo_image_surface_get_height(source);
+    const unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    shortest = std::max(shortest, 1);
+    out.rowStarts_.reserve(static_cast<size_t>(out.height_) + 1);
+    for (int y = 0; y < out.height_; ++y) {
+        out.rowStarts_.push_back(static_cast<uint32_t>(out.runs_.size()));
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        bool copying = false;
+        for (int x = 0; x < out.width_;) {
+            int end = x + 1;
+            while (end < out.width_ && row[end] == row[x]) {
+                ++end;
+            }
+            if (end - x >= shortest) {
+                if (copying) {
+                    out.runs_.push_back(Run{x, 0, false});
+                }
+                out.runs_.push_back(Run{end, row[x], true});
+                out.plainPixels_ += end - x;
+                copying = false;
+            } else {
+                copying = true;
+            }
+            x = end;
+        }
+        if (copying) {
+            out.runs_.push_back(Run{out.width_, 0, false});
+        }
+    }
+    out.rowStarts_.push_back(static_cast<uint32_t>(out.runs_.size()));
+    return out;
+}
+
+bool PlainRuns::fits(cairo_surface_t* source) const {
+    return cairo_image_surface_get_width(source) == width_ &&
+           cairo_image_surface_get_height(source) == height_;
+}
+
+namespace {
+
+// Pixels [from, to) of a picture's row (`in`) to `out` (where pixel `from` goes), the row's one-colour runs
+// filled.
+void copyRunsOfRow(uint32_t* out, const uint32_t* in, long from, long to, const PlainRuns::Run* run,
+                   const PlainRuns::Run* last) {
+    for (; run != last && from < to; ++run) {
+        if (run->end <= from) {
+            continue;
+        }
+        const long end = std::min<long>(run->end, to);
+        const auto count = static_cast<size_t>(end - from);
+        if (run->plain) {
+            static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+            std::wmemset(reinterpret_cast<wchar_t*>(out), static_cast<wchar_t>(run->colour), count);
+        } else {
+            std::memcpy(out, in + from, count * 4);
+        }
+        out += count;
+        from = end;
+    }
+}
+
+} // namespace
+
+bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect,
+                  const PlainRuns* runs) {
     if (!enabled) {
         return false;
+    }
+    if (runs && (!opaque || !runs->fits(source))) {
+        runs = nullptr;
     }
     double offsetX = 0, offsetY = 0;
     cairo_surface_t* target = directTarget(cr, offsetX, offsetY);
@@ -420,7 +493,18 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
             auto* d = reinterpret_cast<uint32_t*>(out + y * outStride) + left;
             const auto* s =
                 reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride) + (left - originX);
-            if (noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight) {
+            if (runs) {
+                // In the picture's own columns.
+                const auto* row = reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride);
+                const auto* first = runs->rowBegin(static_cast<int>(y - originY));
+                const auto* last = runs->rowEnd(static_cast<int>(y - originY));
+                const bool skips = noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight;
+                copyRunsOfRow(d, row, left - originX, (skips ? skipLeft : right) - originX, first, last);
+                if (skips) {
+                    copyRunsOfRow(d + (skipRight - left), row, skipRight - originX, right - originX, first,
+                                  last);
+                }
+            } else if (noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight) {
                 std::memcpy(d, s, static_cast<size_t>(skipLeft - left) * 4);
                 std::memcpy(d + (skipRight - left), s + (skipRight - left),
                             static_cast<size_t>(right - skipRight) * 4);

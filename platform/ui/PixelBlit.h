@@ -10,6 +10,7 @@
 //
 // Main thread only (like all drawing).
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -19,9 +20,37 @@ typedef struct _cairo_region cairo_region_t;
 
 namespace ui::pixelblit {
 
+// An opaque picture's rows cut into runs, each either one colour throughout (at least `shortest` pixels) or
+// pixels to copy. Drawn through drawUnscaled, the one-colour runs are filled instead of copied: a fill only
+// writes the target, a copy also reads the picture, so a picture of mostly plain background draws with
+// about half the memory traffic. Made from the picture as it is; it must not change afterwards.
+class PlainRuns {
+public:
+    struct Run {
+        int end = 0;         // the run's first pixel is the previous run's end (0 for a row's first)
+        uint32_t colour = 0; // the pixel of a one-colour run
+        bool plain = false;  // one colour throughout (else copied)
+    };
+    static PlainRuns of(cairo_surface_t* source, int shortest = 32);
+
+    bool fits(cairo_surface_t* source) const;
+    // The runs of row `y`, in order, covering the row.
+    const Run* rowBegin(int y) const { return runs_.data() + rowStarts_[static_cast<size_t>(y)]; }
+    const Run* rowEnd(int y) const { return runs_.data() + rowStarts_[static_cast<size_t>(y) + 1]; }
+    long plainPixels() const { return plainPixels_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<Run> runs_;
+    std::vector<uint32_t> rowStarts_; // height + 1 entries
+    long plainPixels_ = 0;
+};
+
 // Draws the ARGB32 picture `source` into `rect` (user space) of `cr`'s target when that can be done
 // exactly as above; false (nothing drawn) otherwise. `opaque`: every pixel of `source` has full alpha.
-bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect);
+// `runs` (opaque pictures only, made from `source`): its one-colour runs are filled instead of copied.
+bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect,
+                  const PlainRuns* runs = nullptr);
 
 // Lays a colour through an alpha picture (text coverage, A8) onto `cr`'s target: the picture's pixel (x, y)
 // lands on device pixel (deviceX + x, deviceY + y); only its pixels within `box` (x0, y0, x1, y1) are

@@ -247,5 +247,95 @@ TEST(PixelBlitTest, PicturesDrawnStraightMatchCairoAndOnlyWhenExact) {
     }
 }
 
+// An opaque picture of plain stretches and detail: whole rows of one colour, stretches at both ends, ones
+// just at and just under the shortest run, and rows of no stretch at all.
+cairo_surface_t* stretchesPicture() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 16);
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < 40; ++x) {
+            const uint32_t detail = premultiplied(255, x * 6, y * 15, 200 - x);
+            const int cut = y % 8; // the plain stretches' edges move from row to row
+            switch (y % 4) {
+            case 0:
+                row[x] = 0xFFEDEBE6;
+                break;
+            case 1:
+                row[x] = x < 6 + cut || x >= 33 - cut ? 0xFF3A7FC0 : detail;
+                break;
+            case 2:
+                row[x] = (x >= 10 && x < 14) || (x >= 20 && x < 23) ? 0xFF102030 : detail;
+                break;
+            default:
+                row[x] = detail;
+                break;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+TEST(PixelBlitTest, PlainStretchesFilledGiveTheCopiedPixels) {
+    cairo_surface_t* picture = stretchesPicture();
+    const auto runs = pixelblit::PlainRuns::of(picture, 4);
+    EXPECT_GT(runs.plainPixels(), 40 * 4);
+    struct Case {
+        const char* name;
+        Rect rect; // at scale 1
+        Rect clip; // empty: none
+        Rect leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"whole", {3, 5, 40, 16}, {}, {}},
+        {"cut by the target's edges", {-7, -3, 40, 16}, {}, {}},
+        {"past the right and bottom edges", {30, 40, 40, 16}, {}, {}},
+        {"clip through the stretches", {3, 5, 40, 16}, {11, 6, 17, 9}, {}},
+        {"clip of one column", {3, 5, 40, 16}, {16, 0, 1, 48}, {}},
+        {"a rectangle left out", {3, 5, 40, 16}, {}, {12, 8, 20, 5}},
+        {"a rectangle left out at the picture's left edge", {3, 5, 40, 16}, {}, {0, 0, 9, 30}},
+        {"a rectangle left out, clipped on the left", {3, 5, 40, 16}, {9, 0, 40, 48}, {12, 8, 20, 5}},
+    };
+    auto draw = [&](const Case& c, const pixelblit::PlainRuns* withRuns) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgba(cr, 0.2, 0.6, 0.4, 0.75);
+        cairo_paint(cr);
+        if (c.clip.width() > 0) {
+            cairo_rectangle(cr, c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height());
+            cairo_clip(cr);
+        }
+        if (c.leftOut.width() > 0) {
+            pixelblit::leaveOutOfNextCopy(
+                s, picture, static_cast<long>(c.leftOut.x()), static_cast<long>(c.leftOut.y()),
+                static_cast<long>(c.leftOut.width()), static_cast<long>(c.leftOut.height()));
+        }
+        EXPECT_TRUE(pixelblit::drawUnscaled(cr, picture, true, c.rect, withRuns));
+        EXPECT_EQ(pixelblit::takeLeftOut(), c.leftOut.width() > 0);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        std::vector<uint32_t> out(64 * 48);
+        for (int y = 0; y < 48; ++y) {
+            std::memcpy(out.data() + y * 64,
+                        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s), 64 * 4);
+        }
+        cairo_surface_destroy(s);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draw(c, &runs), draw(c, nullptr));
+    }
+    // Runs of another picture are not used.
+    cairo_surface_t* other = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 8);
+    const auto otherRuns = pixelblit::PlainRuns::of(other, 4);
+    EXPECT_EQ(draw(cases[0], &otherRuns), draw(cases[0], nullptr));
+    cairo_surface_destroy(other);
+    cairo_surface_destroy(picture);
+}
+
 } // namespace
 } // namespace ui
