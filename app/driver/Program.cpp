@@ -178,6 +178,9 @@ void shutDown(std::shared_ptr<MWAppDelegate> delegate) {
 
 int runProgram(const ProgramOptions& options) {
     ui::Font::startLoadingFonts(); // beside the launch's other work, on Pango's thread
+    // libcurl is loaded once the first screen is laid out: its loading holds the dynamic loader's lock,
+    // which the launch's threads would wait for at their first thread-locals.
+    net::HttpClient::holdLibraryLoading();
     // Before any thread starts, so that every thread holds the ending signals back.
     const bool commandMode = !options.windowed && options.crawl.outDir.empty() && options.tourDir.empty();
     if (commandMode) {
@@ -213,6 +216,7 @@ int runProgram(const ProgramOptions& options) {
     app.setDelegate(delegate);
     app.launch();
     CommandMode::layoutAll();
+    net::HttpClient::releaseLibraryLoading();
 
     int rc = 0;
     if (desktop) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/Clock.h"
@@ -25,7 +27,37 @@ std::atomic<double> gDefaultTimeOut{10.0};
 // curl event and every jump of a manual clock, so this only bounds the cost of a missed wake-up.
 constexpr int kIdleWaitMillis = 60 * 1000;
 
+// holdLibraryLoading's state, shared by every client.
+struct LoadingHold {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    int waiting = 0; // threads in the wait
+};
+LoadingHold& loadingHold() {
+    static auto* hold = new LoadingHold; // never destroyed: a held thread may wait past static destruction
+    return *hold;
+}
+
 } // namespace
+
+void HttpClient::holdLibraryLoading() {
+    std::lock_guard<std::mutex> lock(loadingHold().mutex);
+    loadingHold().held = true;
+}
+
+int HttpClient::threadsHeldBeforeLoading() {
+    std::lock_guard<std::mutex> lock(loadingHold().mutex);
+    return loadingHold().waiting;
+}
+
+void HttpClient::releaseLibraryLoading() {
+    {
+        std::lock_guard<std::mutex> lock(loadingHold().mutex);
+        loadingHold().held = false;
+    }
+    loadingHold().released.notify_all();
+}
 
 // --- HttpClient ------------------------------------------------------------------------------------
 
@@ -46,6 +78,13 @@ HttpClient::HttpClient() {
     // runs beside the main thread's work. Commands posted meanwhile wait in the queue, which the thread
     // reads first once set up.
     thread_ = std::thread([this] {
+        {
+            std::unique_lock<std::mutex> lock(loadingHold().mutex);
+            ++loadingHold().waiting;
+            loadingHold().released.wait(lock, [this] { return !loadingHold().held || stopping_; });
+            --loadingHold().waiting;
+        }
+        if (stopping_) return; // shut down while held: libcurl was never needed
         setUpCurl();
         threadMain();
     });
@@ -71,6 +110,9 @@ void HttpClient::shutdown() {
     std::lock_guard<std::mutex> lock(shutdownMutex_);
     if (!stopping_.exchange(true)) {
         wake();
+        // A thread still held before loading libcurl.
+        { std::lock_guard<std::mutex> hold(loadingHold().mutex); }
+        loadingHold().released.notify_all();
     }
     if (thread_.joinable()) {
         thread_.join();

@@ -73,6 +73,15 @@ public:
     // "User-Agent" of requests that set none: "<app.name>/<app.version>" from the configuration.
     static std::string defaultUserAgent();
 
+    // libcurl's loading (about 25 libraries) holds the dynamic loader's lock throughout, and every thread's
+    // first use of a thread-local with a destructor waits for that lock. A program whose launch must not
+    // wait so holds the loading before the shared client is made and releases it once its first screen is
+    // laid out; requests made meanwhile wait in the queue. Not held by default.
+    static void holdLibraryLoading();
+    static void releaseLibraryLoading();
+    // Network threads waiting for the release (for tests).
+    static int threadsHeldBeforeLoading();
+
     // Ends the network thread at exit: transfers in flight stop where they are (no callback follows), and
     // requests started later are dropped unanswered. Waits for the thread, which wakes at once from its
     // poll. Idempotent; any thread but the network thread.
