@@ -74,9 +74,9 @@ HttpClient::HttpClient() {
     core::RunLoop::main();
     // Deadlines are measured on core::Clock: a jump of the clock may make one due at once.
     clockObserver_ = core::Clock::addMoveObserver([this] { wake(); });
-    // libcurl is loaded and set up by the network thread itself (see CurlLibrary.cpp): at launch that
-    // runs beside the main thread's work. Commands posted meanwhile wait in the queue, which the thread
-    // reads first once set up.
+    // libcurl is loaded and set up by the network thread itself (see CurlLibrary.cpp), beside the main
+    // thread's work, once no program holds the loading (holdLibraryLoading). Commands posted meanwhile
+    // wait in the queue, which the thread reads first once set up.
     thread_ = std::thread([this] {
         {
             std::unique_lock<std::mutex> lock(loadingHold().mutex);
