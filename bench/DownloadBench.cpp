@@ -16,6 +16,7 @@
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,40 @@ int gRun = 0;
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
+
+// What the timed part of one side's runs cost the whole process (the content server's threads included,
+// the same work for either side): CPU time and context switches. Steadier than the times on a machine
+// whose other cores are busy, and the switches count the hand-overs between threads.
+struct Cost {
+    double cpuSeconds = 0;
+    long switches = 0;
+    int runs = 0;
+
+    struct Scope {
+        explicit Scope(Cost* cost) : cost_(cost) {
+            if (cost_) getrusage(RUSAGE_SELF, &before_);
+        }
+        ~Scope() {
+            if (!cost_) return;
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            auto secs = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+            cost_->cpuSeconds +=
+                secs(after.ru_utime) - secs(before_.ru_utime) + secs(after.ru_stime) - secs(before_.ru_stime);
+            cost_->switches += after.ru_nvcsw - before_.ru_nvcsw + after.ru_nivcsw - before_.ru_nivcsw;
+            ++cost_->runs;
+        }
+        Cost* cost_;
+        rusage before_{};
+    };
+
+    void report(benchmark::State& state, const std::string& name) const {
+        if (runs == 0) return;
+        const double stories = static_cast<double>(runs) * kStories;
+        state.counters[name + "_cpu_ms/story"] = cpuSeconds * 1e3 / stories;
+        state.counters[name + "_switches/story"] = static_cast<double>(switches) / stories;
+    }
+};
 
 void writeFile(const fs::path& path, size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
@@ -132,7 +168,7 @@ struct FreshHome {
 };
 
 // Answers the time taken, or a negative value when a download failed.
-double runEngine() {
+double runEngine(Cost* cost = nullptr) {
     auto& server = StoryServer::shared();
     FreshHome home;
     std::vector<std::shared_ptr<MWAStory>> stories;
@@ -148,6 +184,7 @@ double runEngine() {
         story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
         stories.push_back(story);
     }
+    std::optional<Cost::Scope> metered(std::in_place, cost);
     auto begin = std::chrono::steady_clock::now();
     auto engine = MWDownLoadManager::sharedInstance();
     engine->setDownloadAllowedSource([] { return true; });
@@ -164,6 +201,7 @@ double runEngine() {
         std::chrono::seconds(120));
     ended = drainWorkQueue() && ended;
     auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    metered.reset();
     bool whole = std::all_of(stories.begin(), stories.end(), [](const auto& s) {
         std::error_code ec;
         return s->state() == MWDownLoadManager::kStateFinished &&
@@ -224,11 +262,12 @@ bool curlToFile(CURL* easy, const std::string& url, const fs::path& destination,
 }
 
 // The 150 files with libcurl, one after another: one handle for all (`keepAlive`) or one per file.
-double runCurl(bool keepAlive) {
+double runCurl(bool keepAlive, Cost* cost = nullptr) {
     auto& server = StoryServer::shared();
     const fs::path dir = gWorkDir / ("curl-" + std::to_string(++gRun));
     fs::create_directories(dir);
     bool ok = true;
+    std::optional<Cost::Scope> metered(std::in_place, cost);
     auto begin = std::chrono::steady_clock::now();
     CURL* shared = keepAlive ? curl_easy_init() : nullptr;
     for (int i = 0; i < kStories && ok; ++i) {
@@ -244,6 +283,7 @@ double runCurl(bool keepAlive) {
     }
     if (shared) curl_easy_cleanup(shared);
     auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    metered.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
     return ok ? elapsed : -1;
@@ -335,22 +375,27 @@ BENCHMARK(BM_CurlKeepAlive50)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 
 // Both in the same iteration, taking turns to go first.
 void BM_Download50_Ratio(benchmark::State& state) {
-    bench_support::timeInTurns(state, "engine", runEngine, "plain", runPlain,
-                               static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+    bench_support::timeInTurns(
+        state, "engine", [] { return runEngine(); }, "plain", runPlain,
+        static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
 }
 BENCHMARK(BM_Download50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // The engine against libcurl with one handle kept alive, and against libcurl with a new handle per file.
+// The first also reports what each side's timed runs cost the process a story (see Cost).
 void BM_Download50_CurlKeepAlive_Ratio(benchmark::State& state) {
+    Cost engine, curl;
     bench_support::timeInTurns(
-        state, "engine", runEngine, "curl_keepalive", [] { return runCurl(true); },
-        static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+        state, "engine", [&] { return runEngine(&engine); }, "curl_keepalive",
+        [&] { return runCurl(true, &curl); }, static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+    engine.report(state, "engine");
+    curl.report(state, "curl_keepalive");
 }
 BENCHMARK(BM_Download50_CurlKeepAlive_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void BM_Download50_CurlFresh_Ratio(benchmark::State& state) {
     bench_support::timeInTurns(
-        state, "engine", runEngine, "curl_fresh", [] { return runCurl(false); },
+        state, "engine", [] { return runEngine(); }, "curl_fresh", [] { return runCurl(false); },
         static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
 }
 BENCHMARK(BM_Download50_CurlFresh_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
