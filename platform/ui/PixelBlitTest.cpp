@@ -173,6 +173,18 @@ ImagePtr testPicture(bool opaque) {
     return image;
 }
 
+// The pixels of a 64 x 48 target, which is then destroyed.
+std::vector<uint32_t> pixelsAndDestroy(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    std::vector<uint32_t> out(64 * 48);
+    for (int y = 0; y < 48; ++y) {
+        std::memcpy(out.data() + y * 64,
+                    cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s), 64 * 4);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
 struct Placement {
     const char* name;
     double scale; // device pixels per point
@@ -204,13 +216,7 @@ std::vector<uint32_t> drawPlaced(const Image& picture, const Placement& p, bool 
         cairo_paint(cr);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(s);
-    std::vector<uint32_t> out(64 * 48);
-    for (int y = 0; y < 48; ++y) {
-        std::memcpy(out.data() + y * 64,
-                    cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s), 64 * 4);
-    }
-    cairo_surface_destroy(s);
+    auto out = pixelsAndDestroy(s);
     pixelblit::setEnabled(true);
     return out;
 }
@@ -316,14 +322,7 @@ TEST(PixelBlitTest, PlainStretchesFilledGiveTheCopiedPixels) {
         EXPECT_TRUE(pixelblit::drawUnscaled(cr, picture, true, c.rect, withRuns));
         EXPECT_EQ(pixelblit::takeLeftOut(), c.leftOut.width() > 0);
         cairo_destroy(cr);
-        cairo_surface_flush(s);
-        std::vector<uint32_t> out(64 * 48);
-        for (int y = 0; y < 48; ++y) {
-            std::memcpy(out.data() + y * 64,
-                        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s), 64 * 4);
-        }
-        cairo_surface_destroy(s);
-        return out;
+        return pixelsAndDestroy(s);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
