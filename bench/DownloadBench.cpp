@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -333,43 +334,35 @@ void BM_ResumeChecks50_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_ResumeChecks50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
-void BM_EngineQueue50(benchmark::State& state) {
+// One side alone, each iteration one run of the 50 stories; `what` names it in the error of a failed run.
+void timeAlone(benchmark::State& state, const std::function<double()>& run, const std::string& what) {
     for (auto _ : state) {
-        double t = runEngine();
+        double t = run();
         if (t < 0) {
-            state.SkipWithError("an engine download failed");
+            state.SkipWithError((what + " download failed").c_str());
             break;
         }
         state.SetIterationTime(t);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
 }
+
+void BM_EngineQueue50(benchmark::State& state) {
+    timeAlone(
+        state, [] { return runEngine(); }, "an engine");
+}
 BENCHMARK(BM_EngineQueue50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PlainSequential50(benchmark::State& state) {
-    for (auto _ : state) {
-        double t = runPlain();
-        if (t < 0) {
-            state.SkipWithError("a plain download failed");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
+    timeAlone(
+        state, [] { return runPlain(); }, "a plain");
 }
 BENCHMARK(BM_PlainSequential50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // libcurl alone, one handle kept alive (to profile the peer by itself).
 void BM_CurlKeepAlive50(benchmark::State& state) {
-    for (auto _ : state) {
-        double t = runCurl(true);
-        if (t < 0) {
-            state.SkipWithError("a curl download failed");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
+    timeAlone(
+        state, [] { return runCurl(true); }, "a curl");
 }
 BENCHMARK(BM_CurlKeepAlive50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
