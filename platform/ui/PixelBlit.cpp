@@ -368,7 +368,6 @@ PlainRuns PlainRuns::of(cairo_surface_t* source, int shortest) {
                     out.runs_.push_back(Run{x, 0, false});
                 }
                 out.runs_.push_back(Run{end, row[x], true});
-                out.plainPixels_ += end - x;
                 copying = false;
             } else {
                 copying = true;
@@ -381,6 +380,17 @@ PlainRuns PlainRuns::of(cairo_surface_t* source, int shortest) {
     }
     out.rowStarts_.push_back(static_cast<uint32_t>(out.runs_.size()));
     return out;
+}
+
+long PlainRuns::plainPixels() const {
+    long pixels = 0;
+    for (int y = 0; y < height_; ++y) {
+        int start = 0;
+        for (const Run* run = rowBegin(y); run != rowEnd(y); start = run->end, ++run) {
+            if (run->plain) pixels += run->end - start;
+        }
+    }
+    return pixels;
 }
 
 bool PlainRuns::fits(cairo_surface_t* source) const {

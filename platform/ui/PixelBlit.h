@@ -37,13 +37,12 @@ public:
     // The runs of row `y`, in order, covering the row.
     const Run* rowBegin(int y) const { return runs_.data() + rowStarts_[static_cast<size_t>(y)]; }
     const Run* rowEnd(int y) const { return runs_.data() + rowStarts_[static_cast<size_t>(y) + 1]; }
-    long plainPixels() const { return plainPixels_; }
+    long plainPixels() const; // how many pixels the one-colour runs cover
 
 private:
     int width_ = 0, height_ = 0;
     std::vector<Run> runs_;
     std::vector<uint32_t> rowStarts_; // height + 1 entries
-    long plainPixels_ = 0;
 };
 
 // Draws the ARGB32 picture `source` into `rect` (user space) of `cr`'s target when that can be done

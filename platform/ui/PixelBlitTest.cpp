@@ -288,7 +288,9 @@ cairo_surface_t* stretchesPicture() {
 TEST(PixelBlitTest, PlainStretchesFilledGiveTheCopiedPixels) {
     cairo_surface_t* picture = stretchesPicture();
     const auto runs = pixelblit::PlainRuns::of(picture, 4);
-    EXPECT_GT(runs.plainPixels(), 40 * 4);
+    // Four whole rows (160), the end stretches of rows 1, 5, 9, 13 (15 + 23 + 15 + 23), and on rows 2, 6, 10,
+    // 14 the stretch of four (the shortest run) but not the one of three: 252.
+    EXPECT_EQ(runs.plainPixels(), 252);
     struct Case {
         const char* name;
         Rect rect; // at scale 1
