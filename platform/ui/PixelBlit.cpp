@@ -501,20 +501,19 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
         const long skipLeft = std::clamp(note.x0, left, right), skipRight = std::clamp(note.x1, left, right);
         for (long y = top; y < bottom; ++y) {
             auto* d = reinterpret_cast<uint32_t*>(out + y * outStride) + left;
-            const auto* s =
-                reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride) + (left - originX);
+            const auto* row = reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride);
+            const auto* s = row + (left - originX);
+            const bool skips = noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight;
             if (runs) {
                 // In the picture's own columns.
-                const auto* row = reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride);
                 const auto* first = runs->rowBegin(static_cast<int>(y - originY));
                 const auto* last = runs->rowEnd(static_cast<int>(y - originY));
-                const bool skips = noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight;
                 copyRunsOfRow(d, row, left - originX, (skips ? skipLeft : right) - originX, first, last);
                 if (skips) {
                     copyRunsOfRow(d + (skipRight - left), row, skipRight - originX, right - originX, first,
                                   last);
                 }
-            } else if (noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight) {
+            } else if (skips) {
                 std::memcpy(d, s, static_cast<size_t>(skipLeft - left) * 4);
                 std::memcpy(d + (skipRight - left), s + (skipRight - left),
                             static_cast<size_t>(right - skipRight) * 4);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,20 +155,28 @@ TEST(PixelBlitTest, ColourThroughCoverageMatchesCairoMaskForEveryCoverage) {
     }
 }
 
-// A 30 x 20 pixel picture at scale 2, see-through or opaque, with a pattern in every channel.
-ImagePtr testPicture(bool opaque) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 20);
+// An ARGB32 picture of `width` x `height` whose pixel (x, y) is pixel(x, y) (premultiplied).
+cairo_surface_t* pictureOf(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(s);
     auto* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < 20; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < 30; ++x) {
-            const uint32_t a = opaque ? 255 : static_cast<uint32_t>((x * 9 + y * 5) % 256);
-            row[x] = premultiplied(a, x * 8, y * 12, 255 - x * 3);
+        for (int x = 0; x < width; ++x) {
+            row[x] = pixel(x, y);
         }
     }
     cairo_surface_mark_dirty(s);
+    return s;
+}
+
+// A 30 x 20 pixel picture at scale 2, see-through or opaque, with a pattern in every channel.
+ImagePtr testPicture(bool opaque) {
+    cairo_surface_t* s = pictureOf(30, 20, [opaque](int x, int y) {
+        const uint32_t a = opaque ? 255 : static_cast<uint32_t>((x * 9 + y * 5) % 256);
+        return premultiplied(a, x * 8, y * 12, 255 - x * 3);
+    });
     auto image = std::make_shared<const Image>(s, 2.0);
     cairo_surface_destroy(s);
     return image;
@@ -256,33 +265,20 @@ TEST(PixelBlitTest, PicturesDrawnStraightMatchCairoAndOnlyWhenExact) {
 // An opaque picture of plain stretches and detail: whole rows of one colour, stretches at both ends, ones
 // just at and just under the shortest run, and rows of no stretch at all.
 cairo_surface_t* stretchesPicture() {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 16);
-    cairo_surface_flush(s);
-    auto* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < 16; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < 40; ++x) {
-            const uint32_t detail = premultiplied(255, x * 6, y * 15, 200 - x);
-            const int cut = y % 8; // the plain stretches' edges move from row to row
-            switch (y % 4) {
-            case 0:
-                row[x] = 0xFFEDEBE6;
-                break;
-            case 1:
-                row[x] = x < 6 + cut || x >= 33 - cut ? 0xFF3A7FC0 : detail;
-                break;
-            case 2:
-                row[x] = (x >= 10 && x < 14) || (x >= 20 && x < 23) ? 0xFF102030 : detail;
-                break;
-            default:
-                row[x] = detail;
-                break;
-            }
+    return pictureOf(40, 16, [](int x, int y) {
+        const uint32_t detail = premultiplied(255, x * 6, y * 15, 200 - x);
+        const int cut = y % 8; // the plain stretches' edges move from row to row
+        switch (y % 4) {
+        case 0:
+            return 0xFFEDEBE6u;
+        case 1:
+            return x < 6 + cut || x >= 33 - cut ? 0xFF3A7FC0u : detail;
+        case 2:
+            return (x >= 10 && x < 14) || (x >= 20 && x < 23) ? 0xFF102030u : detail;
+        default:
+            return detail;
         }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
+    });
 }
 
 TEST(PixelBlitTest, PlainStretchesFilledGiveTheCopiedPixels) {
