@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <regex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -207,8 +209,29 @@ std::string MWStoryRecorder::newRecordFileName() const {
     return name;
 }
 
+int MWStoryRecorder::isoWeekYear(int year, int month, int day) {
+    // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+    auto daysFromCivil = [](int y, int m, int d) {
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe - 719468;
+    };
+    // A week belongs to the year that holds its Thursday (weeks run Monday to Sunday).
+    const int days = daysFromCivil(year, month, day);
+    const int weekday = ((days % 7 + 7) % 7 + 3) % 7; // 0 Monday ... 6 Sunday (1970-01-01 was a Thursday)
+    const int thursday = days - weekday + 3;
+    if (thursday < daysFromCivil(year, 1, 1)) return year - 1;
+    if (thursday >= daysFromCivil(year + 1, 1, 1)) return year + 1;
+    return year;
+}
+
 std::string MWStoryRecorder::mp3FileName(const std::string& name, core::TimePoint savedAt) {
-    return name + core::formatDate(savedAt, "yyyyMMddHHmmss") + ".mp3";
+    const core::DateComponents c = core::dateComponents(savedAt);
+    return name + std::to_string(isoWeekYear(c.year, c.month, c.day)) +
+           core::formatDate(savedAt, "MMddHHmmss") + ".mp3";
 }
 
 void MWStoryRecorder::initRecorder(const std::string& stamp) {
@@ -345,6 +368,38 @@ int MWStoryRecorder::resumeUnfinishedConversions() {
         if (record->isConvertingMp3()) ++started;
     }
     return started;
+}
+
+int MWStoryRecorder::removeUnsavedRecordings() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto records = CDRecord::findAllWithError();
+    if (!records) {
+        LOG_WARN("recorder", "the records cannot be read: no recording is taken for unsaved");
+        return 0;
+    }
+    std::set<std::string> named;
+    for (const auto& record : records.value()) {
+        if (auto pcm = record->pcm_fileName()) named.insert(*pcm);
+    }
+    if (!pcmFileName_.empty()) named.insert(pcmFileName_); // the recording on hand is not left over
+    // Only the recorder's own names ("yyyyMMddHHmmssSSS", "-n" for a clash, "bg" for the mix); the MP3s
+    // and whatever else the folder holds are never touched here.
+    static const std::regex raw(R"((\d{17}(?:-\d+)?)(bg)?)");
+    const std::string folder = recordsPath();
+    int removed = 0;
+    for (const auto& name : core::files::list(folder)) {
+        std::smatch m;
+        if (!std::regex_match(name, m, raw) || named.count(m[1].str())) continue;
+        const std::string path = folder + "/" + name;
+        if (!core::files::isRegularFile(path)) continue;
+        if (core::files::remove(path)) {
+            ++removed;
+        } else {
+            LOG_WARN("recorder", "cannot remove the unsaved recording " << name);
+        }
+    }
+    if (removed) LOG_INFO("recorder", "removed " << removed << " file(s) of recordings never saved");
+    return removed;
 }
 
 void MWStoryRecorder::startConversion(const std::shared_ptr<CDRecord>& record, const std::string& source) {

@@ -12,7 +12,7 @@
 // - the raw recording "<STAMP>": a WAVE file of 16-bit little-endian stereo at 11025 Hz whose samples start
 //   at byte 4096 (the converter and the mixer read from there);
 // - its mix with a background music "<STAMP>bg" (MWRecordBgMusicManager), same layout;
-// - the MP3 "<name><yyyyMMddHHmmss>.mp3" named by the saving screen (mp3FileName()).
+// - the MP3 "<name><YYYYMMddHHmmss>.mp3" named by the saving screen (mp3FileName(): week-based year).
 // STAMP is the local time with milliseconds on the 24-hour clock, made unique against the folder.
 //
 // A conversion finishes a record (hasConvertMp3 saved, then the raw files removed, then
@@ -82,8 +82,12 @@ public:
     // A fresh raw-recording name: the local time as "yyyyMMddHHmmssSSS" (24-hour clock, milliseconds),
     // with "-1", "-2", … added while a file of that name (or its mix) exists in the folder.
     std::string newRecordFileName() const;
-    // The MP3's file name "<name><yyyyMMddHHmmss>.mp3" for a recording saved at `savedAt` (local time).
+    // The MP3's file name "<name><YYYYMMddHHmmss>.mp3" for a recording saved at `savedAt` (local time):
+    // the year is the ISO week-based year (weeks from Monday, week 1 holds the first Thursday), so around
+    // new year it can differ from the calendar year: 2021-01-03 gives 2020, 2024-12-30 gives 2025.
     static std::string mp3FileName(const std::string& name, core::TimePoint savedAt);
+    // The ISO week-based year of a date of the Gregorian calendar.
+    static int isoWeekYear(int year, int month, int day);
 
     // Prepares a recording into the folder under `stamp` (a single, safe file name). With the permission
     // refused, isContinueRecord() becomes YES and no recorder is made.
@@ -123,6 +127,12 @@ public:
     // What the cut conversion left aside is removed first. Records without their raw file are left alone.
     // Answers the number of conversions started.
     int resumeUnfinishedConversions();
+    // At launch, before any recording starts: the raw recordings and mixes that no record names (a
+    // recording the app ended with unsaved, on the confirm screen) are removed, so they do not fill the
+    // folder for good. Only the recorder's own names count ("<STAMP>", "<STAMP>bg"); a saved recording's
+    // files (its raw file and mix while it converts, its MP3) and anything else stay, and nothing is
+    // removed when the records cannot be read. Answers the number of files removed.
+    int removeUnsavedRecordings();
     // Conversions started and not yet ended (main thread).
     int conversionsRunning() const { return conversionsRunning_; }
     // Stops the record's running conversion (a deleted recording): nothing is reported for it any more, its

@@ -96,6 +96,80 @@ TEST_F(MWStoryRecorderTest, FileNamesUseTheDayClockWithMillisecondsAndNeverColli
     EXPECT_TRUE(core::files::exists(recordsFile(first))) << "the earlier recording's file is left alone";
 }
 
+TEST_F(MWStoryRecorderTest, Mp3NamesTakeTheWeekBasedYear) {
+    // Weeks run Monday to Sunday and belong to the year of their Thursday.
+    struct Case {
+        int year, month, day;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2014, 5, 1, "a20140501120000.mp3"},   {2020, 12, 31, "a20201231120000.mp3"}, // 2020-W53
+        {2021, 1, 1, "a20200101120000.mp3"},   {2021, 1, 3, "a20200103120000.mp3"},   // still 2020-W53
+        {2021, 1, 4, "a20210104120000.mp3"},   {2024, 12, 29, "a20241229120000.mp3"}, // a Sunday: 2024-W52
+        {2024, 12, 30, "a20251230120000.mp3"}, {2025, 12, 31, "a20261231120000.mp3"}, // 2025-W01, 2026-W01
+        {2026, 12, 31, "a20261231120000.mp3"}, {2027, 1, 1, "a20260101120000.mp3"},   // 2026-W53
+        {2027, 1, 3, "a20260103120000.mp3"},   {2027, 1, 4, "a20270104120000.mp3"},
+        {2016, 1, 1, "a20150101120000.mp3"},   {2008, 12, 29, "a20091229120000.mp3"},
+    };
+    for (const auto& c : cases) {
+        core::DateComponents at;
+        at.year = c.year;
+        at.month = c.month;
+        at.day = c.day;
+        at.hour = 12;
+        EXPECT_EQ(MWStoryRecorder::mp3FileName("a", core::dateFromComponents(at)), c.name)
+            << c.year << "-" << c.month << "-" << c.day;
+    }
+    // The saving moment's local time: 23:59:59 on 3 January 2021 in Shanghai is still 2020's week.
+    core::DateComponents late;
+    late.year = 2021;
+    late.month = 1;
+    late.day = 3;
+    late.hour = 23;
+    late.minute = 59;
+    late.second = 59;
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late)), "b20200103235959.mp3");
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late) + 1), "b20210104000000.mp3");
+}
+
+TEST_F(MWStoryRecorderTest, RecordingsNeverSavedAreRemovedAndSavedOnesKept) {
+    const std::string folder = MWStoryRecorder::recordsPath();
+    auto r = recorder();
+    // A recording saved but not converted yet (its raw file and mix are its source), one converted (its
+    // MP3), and two recordings left on the confirm screen, one with a mix.
+    const std::string saving = recordSeconds(0.5);
+    writePcm(recordsFile(saving + "bg"), 11025, 2, 100, 0);
+    auto record = savedRecord(saving, "saving");
+    clock_.advance(1);
+    const std::string converted = recordSeconds(0.5);
+    auto done = savedRecord(converted, "done");
+    const std::string mp3 = done->audio_fileName().value_or("");
+    ASSERT_TRUE(core::files::writeAtomically(recordsFile(mp3), "mp3"));
+    ASSERT_TRUE(core::files::remove(recordsFile(converted)));
+    clock_.advance(1);
+    const std::string left = recordSeconds(0.5);
+    writePcm(recordsFile(left + "bg"), 11025, 2, 100, 0);
+    clock_.advance(1);
+    const std::string leftToo = recordSeconds(0.5);
+    // What the folder holds besides: an MP3 no record names (the library's recovery reads those) and a
+    // file of another kind.
+    ASSERT_TRUE(core::files::writeAtomically(recordsFile("小熊20200101120000.mp3"), "mp3"));
+    ASSERT_TRUE(core::files::writeAtomically(recordsFile("notes"), "x"));
+    // The recording on hand (prepared, not saved) is not left over.
+    clock_.advance(1);
+    const std::string onHand = recordSeconds(0.5);
+
+    EXPECT_EQ(r->removeUnsavedRecordings(), 3);
+    for (const auto& gone : {left, left + "bg", leftToo})
+        EXPECT_FALSE(core::files::exists(recordsFile(gone))) << gone;
+    for (const auto& kept :
+         {saving, saving + "bg", mp3, std::string("小熊20200101120000.mp3"), std::string("notes"), onHand}) {
+        EXPECT_TRUE(core::files::exists(recordsFile(kept))) << kept;
+    }
+    EXPECT_EQ(r->removeUnsavedRecordings(), 0) << "nothing more";
+    (void)record;
+}
+
 TEST_F(MWStoryRecorderTest, InterruptionReportsTheSecondsRecorded) {
     double reported = -1;
     auto token = core::NotificationCenter::defaultCenter().addObserver(

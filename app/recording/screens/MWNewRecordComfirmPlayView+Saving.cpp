@@ -1,10 +1,12 @@
 // The confirm screen's name dialog and save sequence.
-#include <cstdio>
+#include <algorithm>
+#include <ostream>
 
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWProgressIndicator.h"
 #include "app/recording/MWRecordBgMusicAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
@@ -17,6 +19,40 @@
 #include "platform/ui/NavigationController.h"
 
 namespace {
+
+// "正在保存": no button, the conversion's progress indicator (its bar and "保存N%") over the room its
+// message keeps free between the title and the alert's bottom edge.
+class SaveProgressAlert : public ui::AlertView {
+public:
+    static constexpr const char* kRoom = "\n\n";
+    static constexpr double kIndicatorHeight = 30;
+
+    explicit SaveProgressAlert(std::shared_ptr<MWProgressIndicator> indicator)
+        : ui::AlertView("正在保存", kRoom), indicator_(std::move(indicator)) {
+        addSubview(indicator_);
+    }
+
+    void layoutSubviews() override {
+        ui::AlertView::layoutSubviews();
+        const double bottom = bounds().height() - 12;
+        const double top = bottom - std::max(messageHeight(), kIndicatorHeight);
+        indicator_->setFrame(ui::Rect(20, top, bounds().width() - 40, kIndicatorHeight));
+    }
+
+    // The blank message is room, not text: the dump shows the title alone.
+    void describe(std::ostream& out) const override { out << " title=\"" << title() << "\""; }
+
+private:
+    double messageHeight() const {
+        for (const auto& view : subviews()) {
+            auto text = std::dynamic_pointer_cast<ui::Label>(view);
+            if (text && text->text() == kRoom) return text->frame().height();
+        }
+        return 0;
+    }
+
+    std::shared_ptr<MWProgressIndicator> indicator_;
+};
 
 MWNewRecordComfirmPlayView::AfterSaveScreenMaker& afterSaveMaker() {
     static MWNewRecordComfirmPlayView::AfterSaveScreenMaker maker;
@@ -68,6 +104,7 @@ void MWNewRecordComfirmPlayView::showAlert(const std::string& title) {
     nameDoneEnabled_ = false;
     if (auto field = alert->textFieldAtIndex(0)) {
         field->setPlaceholder("快来给音频起个名字吧");
+        field->setClearButtonMode(ui::TextFieldViewMode::Always);
         field->setDelegate(me());
         std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
         field->addHandler(ui::ControlEventEditingChanged, [weak](ui::Control& c) {
@@ -163,7 +200,9 @@ void MWNewRecordComfirmPlayView::saveRecordData() {
         self->convertingRecord_ = record;
         // Watch before starting, so that no progress step and no end can be missed.
         self->watchConversion();
-        auto progress = std::make_shared<ui::AlertView>("正在保存", "0%");
+        self->progressIndicator_ = std::make_shared<MWProgressIndicator>(ui::Rect(0, 0, 230, 30));
+        self->progressIndicator_->setCovertToMp3progress(0);
+        auto progress = std::make_shared<SaveProgressAlert>(self->progressIndicator_);
         progress->show();
         self->progressAlert_ = progress;
         MWStoryRecorder::sharedInstance()->beginToConvertMp3(record);
@@ -200,11 +239,7 @@ void MWNewRecordComfirmPlayView::refreshProgress() {
     if (!convertingRecord_) return;
     const float progress = convertingRecord_->pcmConvertToMp3Progress();
     auto alert = progressAlert_.lock();
-    if (alert) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.f%%", double(progress) * 100.0);
-        alert->setMessage(text);
-    }
+    if (alert && progressIndicator_) progressIndicator_->setCovertToMp3progress(progress);
     if (progress == 1.0f && alert && alert->isVisible()) {
         progressToken_.reset();
         saveAlertDismiss();
@@ -216,6 +251,7 @@ void MWNewRecordComfirmPlayView::refreshProgress() {
 void MWNewRecordComfirmPlayView::saveAlertDismiss() {
     if (auto alert = progressAlert_.lock()) alert->dismissWithClickedButtonIndex(-1, false);
     progressAlert_.reset();
+    progressIndicator_.reset();
 }
 
 void MWNewRecordComfirmPlayView::enterOtherListController() {

@@ -34,6 +34,7 @@
 #include "platform/ui/TextField.h"
 
 class AudioModel;
+class MWProgressIndicator;
 class MWNewRecordRePlayView;
 class MWRecordConvertDelegate;
 class MWRecordConvertOp;
@@ -149,6 +150,8 @@ public:
     const std::shared_ptr<MWRecordProgressView>& bgProgressView() const { return bgProgressView_; }
     std::shared_ptr<ui::AlertView> nameAlert() const { return nameAlert_.lock(); }
     std::shared_ptr<ui::AlertView> progressAlert() const { return progressAlert_.lock(); }
+    // The progress dialog's indicator (bar and "保存N%"), while the dialog is up.
+    const std::shared_ptr<MWProgressIndicator>& progressIndicator() const { return progressIndicator_; }
     bool nameDoneEnabled() const { return nameDoneEnabled_; }
     bool isDownloading() const { return download_ != nullptr; }
 
@@ -200,6 +203,7 @@ private:
     std::shared_ptr<MWRecordProgressView> bgProgressView_;
     std::weak_ptr<ui::AlertView> nameAlert_;
     std::weak_ptr<ui::AlertView> progressAlert_;
+    std::shared_ptr<MWProgressIndicator> progressIndicator_;
     std::weak_ptr<ui::AlertView> waitingAlert_;
     std::weak_ptr<ui::AlertView> remixWaitingAlert_;
     std::shared_ptr<net::HttpRequest> download_;

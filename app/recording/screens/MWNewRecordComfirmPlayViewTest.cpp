@@ -2,6 +2,7 @@
 // second save refused, and the background music confirmed being the one in the mix.
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWProgressIndicator.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/screens/RecordingScreensTestSupport.h"
@@ -120,6 +121,18 @@ TEST_F(MWNewRecordComfirmPlayViewTest, TheDialogCutsLongNamesAndRefusesDuplicate
     EXPECT_EQ(topAlert()->title(), "故事名称已经存在");
     EXPECT_FALSE(confirm->nameDoneEnabled());
     EXPECT_FALSE(done->isEnabled());
+
+    // The field's clear button shows whenever it holds text; a finger on it empties the field, and the
+    // title and "完成" follow the empty name.
+    ASSERT_TRUE(field->isClearButtonShown());
+    const ui::Rect clear = field->convertRect(field->clearButtonRect(), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tapAt({clear.midX(), clear.midY()}));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(topAlert()->title(), "故事命名");
+    EXPECT_FALSE(done->isEnabled());
+    ASSERT_TRUE(ui::TestDriver::typeText(field, "Tom"));
+    field->resignFirstResponder();
+    EXPECT_TRUE(field->isClearButtonShown()) << "shown also while another view has the keyboard";
     ASSERT_TRUE(ui::TestDriver::clickAlertButton("完成"));
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(CDRecord::count(), 1u) << "a disabled done saves nothing";
@@ -158,6 +171,43 @@ TEST_F(MWNewRecordComfirmPlayViewTest, SavingMakesTheRecordAndACompleteMp3AndRef
     auto again = openRecordScreen();
     ui::TestDriver::tap(again->recordBtn());
     EXPECT_TRUE(core::files::exists(record->audio_path().value_or("")));
+}
+
+TEST_F(MWNewRecordComfirmPlayViewTest, TheSavingDialogShowsTheConversionOnItsProgressIndicator) {
+    auto confirm = recordAndConfirm(10.02);
+    ASSERT_TRUE(confirm);
+    ui::TestDriver::tap(confirm->saveButton());
+    ASSERT_TRUE(ui::TestDriver::typeText(nameField(), "小红帽"));
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("完成"));
+    // The record is made on the work queue; the dialog opens with it, before any progress step.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->progressAlert() != nullptr; },
+                                                std::chrono::seconds(20)));
+    auto alert = confirm->progressAlert();
+    EXPECT_EQ(alert->title(), "正在保存");
+    EXPECT_EQ(alert->numberOfButtons(), 0);
+    auto indicator = confirm->progressIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isDescendantOf(*alert));
+    EXPECT_EQ(indicator->label()->text(), "保存0%");
+    alert->layoutIfNeeded();
+    const ui::Rect inside = alert->bounds();
+    EXPECT_TRUE(inside.contains(indicator->frame())) << "the indicator lies inside the dialog";
+
+    // Each step the converter reports (after the screen has shown it): the bar and whole percentages.
+    std::vector<std::string> texts;
+    std::vector<float> bars;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kMWRecordConvertProgressNotification, [&](const core::Notification&) {
+            texts.push_back(indicator->label()->text());
+            bars.push_back(indicator->progressView()->progress());
+        });
+    waitForConversions();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), "保存8%") << "(4096 + 32768) / (4096 + 441882) of a 10.02 s recording";
+    EXPECT_NEAR(bars.front(), 0.0827, 0.0001);
+    EXPECT_EQ(texts.back(), "保存100%");
+    EXPECT_FLOAT_EQ(bars.back(), 1.0f);
+    EXPECT_FALSE(confirm->progressAlert()) << "closed at 100%";
 }
 
 TEST_F(MWNewRecordComfirmPlayViewTest, TheSavedMixHoldsTheConfirmedMusicNotTheLastPreviewed) {
