@@ -580,9 +580,10 @@ void MWUserDefaults::clearStatisticsReportedTimeStamp() {
     setInteger(0, "udkey.statistics.reported_time_stamp");
 }
 int64_t MWUserDefaults::messageCenterInterval() {
-    // 0 is "no interval given"; a negative interval would make the message poll spin.
+    // 0 is "no interval given"; a negative or tiny interval (from the online configuration) would make
+    // the message poll spin, so anything under the floor reads as the default.
     int64_t v = integerForKey("udkey.message_center_interval");
-    return v <= 0 ? kMessageCenterIntervalDefault : v;
+    return v < kMessageCenterIntervalFloor ? kMessageCenterIntervalDefault : v;
 }
 void MWUserDefaults::setMessageCenterInterval(int64_t v) {
     setInteger(v, "udkey.message_center_interval");

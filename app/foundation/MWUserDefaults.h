@@ -196,8 +196,9 @@ public:
     static int64_t statisticsReportedTimeStamp();
     static void setStatisticsReportedTimeStamp(); // start of today
     static void clearStatisticsReportedTimeStamp();
-    // Seconds between message polls: the stored value, or 60 when it is absent, 0 or negative.
+    // Seconds between message polls: the stored value, or 60 when it is absent or under 10 s.
     static constexpr int64_t kMessageCenterIntervalDefault = 60;
+    static constexpr int64_t kMessageCenterIntervalFloor = 10;
     static int64_t messageCenterInterval();
     static void setMessageCenterInterval(int64_t v);
     static bool GDT_isFullScreenSwitchOn();

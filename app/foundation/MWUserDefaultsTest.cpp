@@ -78,11 +78,18 @@ TEST_F(MWUserDefaultsTest, StoredZerosAndEmptiesReadAsSubstitutes) {
     EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 90);
 }
 
-TEST_F(MWUserDefaultsTest, OnlyAZeroOrNegativeMessageIntervalReadsAsTheDefault) {
-    const std::pair<int64_t, int64_t> cases[] = {{-30, 60}, {0, 60}, {1, 1}, {9, 9}, {10, 10}, {600, 600}};
+// The message poll runs every interval: one under 10 s would have it run every second (or spin), so it
+// reads as the default 60, as does a stored value that is no number.
+TEST_F(MWUserDefaultsTest, AMessageIntervalUnderTheFloorReadsAsTheDefault) {
+    const std::pair<Json, int64_t> cases[] = {{-30, 60}, {0, 60},      {1, 60},      {9, 60},  {10, 10},
+                                              {60, 60},  {3600, 3600}, {"soon", 60}, {"", 60}, {Json(), 60}};
     for (const auto& [stored, read] : cases) {
-        MWUserDefaults::setMessageCenterInterval(stored);
-        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), read) << stored;
+        if (stored.is_null()) {
+            MWUserDefaults::deleteKey("udkey.message_center_interval");
+        } else {
+            MWUserDefaults::setValue(stored, "udkey.message_center_interval");
+        }
+        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), read) << stored.dump();
     }
 }
 

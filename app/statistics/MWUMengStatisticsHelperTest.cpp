@@ -160,15 +160,21 @@ TEST_F(MWUMengStatisticsHelperTest, ValuesOfTheWrongKindAreSkipped) {
     EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 45);
 }
 
-TEST_F(MWUMengStatisticsHelperTest, AZeroOrNegativeIntervalReadsAsTheDefault) {
-    for (const Json& value : {Json(0), Json(-5)}) {
-        fetch({{"iphone_41_message_center_interval", value}});
-        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 60) << value.dump();
-    }
-    for (const Json& value : {Json(9), Json("1"), Json(10)}) {
-        fetch({{"iphone_41_message_center_interval", value}});
-        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), value.is_string() ? 1 : value.get<int>())
-            << value.dump();
+// The message poll runs every "interval" seconds: an interval under 10 s (a mistyped or hostile
+// configuration) would make it run every second or spin, so it reads as the default 60.
+TEST_F(MWUMengStatisticsHelperTest, AnIntervalUnderTheFloorReadsAsTheDefault) {
+    struct Case {
+        Json value;
+        int64_t interval;
+    };
+    const Case cases[] = {
+        {0, 60},  {1, 60},      {9, 60},   {10, 10},   {60, 60},   {3600, 3600},
+        {-5, 60}, {"soon", 60}, {"1", 60}, {"9s", 60}, {"10", 10}, {"3600", 3600},
+    };
+    for (const auto& c : cases) {
+        MWUserDefaults::setMessageCenterInterval(90);
+        fetch({{"iphone_41_message_center_interval", c.value}});
+        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), c.interval) << c.value.dump();
     }
 }
 

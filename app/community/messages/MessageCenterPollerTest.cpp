@@ -108,14 +108,15 @@ TEST_F(MessageCenterPollerTest, PollsOnlyWhileSignedInOneIntervalAfterTheStart) 
     EXPECT_EQ(polls(), 1u);
 }
 
-// 0 (no interval given) and a negative interval poll every 60 s; any positive one is kept as it is.
+// 0 (no interval given), a negative interval and one under 10 s poll every 60 s; from 10 s on the interval is
+// kept as it is.
 TEST_F(MessageCenterPollerTest, TheIntervalSettingAndItsDefault) {
     signIn();
     struct Case {
         int64_t stored;
         double interval;
     };
-    for (Case c : {Case{0, 60}, Case{-5, 60}, Case{3, 3}, Case{120, 120}}) {
+    for (Case c : {Case{0, 60}, Case{-5, 60}, Case{1, 60}, Case{9, 60}, Case{10, 10}, Case{120, 120}}) {
         SCOPED_TRACE(c.stored);
         MWUserDefaults::setMessageCenterInterval(c.stored);
         const size_t before = polls();
