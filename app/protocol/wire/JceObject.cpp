@@ -9,6 +9,7 @@
 #include "app/protocol/wire/StatServant.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "app/protocol/wire/UniPacket.h"
+#include "platform/core/PropertyList.h"
 
 void JceObject::pack(JceOutputStream&) const {}
 void JceObject::unpack(JceInputStream&) {}
@@ -51,6 +52,49 @@ std::string JceObject::description() const {
         out += "\t" + item.key() + ": " + text + "\n";
     }
     return out + "}\n";
+}
+
+std::optional<core::Json> JceObject::encodeWithCoder() const {
+    auto data = toData();
+    if (!data) return std::nullopt;
+    core::Json coder = core::Json::object();
+    coder[kArchiveDataKey] = core::PropertyList::makeData(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    return coder;
+}
+
+bool JceObject::initWithCoder(const core::Json& coder) {
+    if (!coder.is_object()) return false;
+    auto it = coder.find(kArchiveDataKey);
+    if (it == coder.end()) return false;
+    auto bytes = core::PropertyList::dataValue(*it);
+    if (!bytes) return false;
+    // Plain, not the structure's defaults: a field the archive left out comes back as it was archived.
+    jceClear();
+    return fromData(JceByteView(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+}
+
+std::optional<std::string> JceObject::archivedData() const {
+    auto coder = encodeWithCoder();
+    if (!coder) return std::nullopt;
+    (*coder)[kArchiveClassKey] = archiveClassName();
+    auto bytes = core::PropertyList::toBinary(*coder);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+bool JceObject::initWithArchivedData(std::string_view bytes) {
+    auto coder = core::PropertyList::parse(bytes);
+    if (!coder || !coder->is_object()) return false;
+    auto name = coder->find(kArchiveClassKey);
+    if (name == coder->end() || !name->is_string() || name->get<std::string>() != archiveClassName())
+        return false;
+    return initWithCoder(*coder);
+}
+
+std::string JceObject::archiveClassName() const {
+    std::string type = jceType();
+    return type.rfind("GW.", 0) == 0 ? type.substr(3) : type;
 }
 
 core::Json jce::Traits<JceBytes>::toJson(const JceBytes& v) {
@@ -108,18 +152,29 @@ JcePair JcePair::pairFromExtStr(const std::string& ext) {
 }
 
 std::string JcePair::description() const {
+    // A part names its class; a part that is itself a list or map is a pair object.
+    auto classOf = [](const std::shared_ptr<JcePair>& part) -> std::string {
+        if (!part) return "(null)";
+        return part->kind == Kind::Class ? part->className : "JcePair";
+    };
     switch (kind) {
     case Kind::Class:
         return className;
     case Kind::List:
-        return "<(null), " + value->description() + ">";
+        return "<(null), " + classOf(value) + ">";
     case Kind::Map:
-        return "<" + key->description() + ", " + value->description() + ">";
+        return "<" + classOf(key) + ", " + classOf(value) + ">";
     }
     return {};
 }
 
-std::optional<JcePropertyInfo> JcePropertyInfo::parse(const std::string& declaration) {
+std::string JcePropertyInfo::description() const {
+    return "{\n    tag      : " + std::to_string(tag) + "\n    required : " + std::to_string(flag) +
+           "\n    name     : " + name + "\n    type     : " + (type.empty() ? "(null)" : type) +
+           "\n    ext      : " + (ext ? ext->description() : "(null)") + "\n}\n";
+}
+
+std::optional<JcePropertyInfo> JcePropertyInfo::parse(const std::string& declaration, std::string type) {
     static const std::string prefix = "jcev2_p_";
     if (declaration.rfind(prefix, 0) != 0) return std::nullopt;
     std::vector<std::string> parts;
@@ -140,6 +195,7 @@ std::optional<JcePropertyInfo> JcePropertyInfo::parse(const std::string& declara
     if (info.tag > 255 || parts[4].empty()) return std::nullopt;
     info.flag = parts[3] == "r" ? 1 : 0;
     info.name = "jce_" + parts[4];
+    info.type = std::move(type);
     if (parts.size() == 8) {
         try {
             info.ext = JcePair::pairFromExtStr(parts[7]);
@@ -182,6 +238,17 @@ std::shared_ptr<JceObject> JceRegistry::decode(const std::string& name, JceByteV
     if (data.empty()) return nullptr;
     auto object = create(name);
     if (!object || !object->fromData(data)) return nullptr;
+    return object;
+}
+
+std::shared_ptr<JceObject> JceRegistry::unarchive(std::string_view bytes) const {
+    auto coder = core::PropertyList::parse(bytes);
+    if (!coder || !coder->is_object()) return nullptr;
+    auto name = coder->find(JceObject::kArchiveClassKey);
+    if (name == coder->end() || !name->is_string()) return nullptr;
+    auto object = create(name->get<std::string>());
+    if (!object || object->archiveClassName() != name->get<std::string>()) return nullptr;
+    if (!object->initWithCoder(*coder)) return nullptr;
     return object;
 }
 

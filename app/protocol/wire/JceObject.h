@@ -16,7 +16,16 @@
 // left as is when the reply lacks it). Numbers and bools are always written, optional or not.
 //
 // Failure contract: toData() and fromData() answer nothing when an encode or decode check fails; the
-// exception raised inside (JceException) never leaves them.
+// exception raised inside (JceException) never leaves them. The same holds for the archive's entry points.
+//
+// Keyed archiving keeps a structure as its encoded fields, one data object under the key "data":
+//
+//     auto bytes = story.archivedData();                 // a binary property list
+//     auto back = JceObject::unarchive<SStory>(*bytes);  // nothing unless it is an archive of an SStory
+//
+// Unarchiving does not give the structure its defaults first (every field starts plain: 0, empty text and
+// containers, absent optionals), so what comes back is what was archived, an optional field left out
+// included.
 // Thread contract: a structure is plain data, used by one thread at a time; the registry is immutable after
 // its first (thread-safe) use.
 #include <concepts>
@@ -25,8 +34,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/protocol/wire/JceStream.h"
@@ -57,6 +68,34 @@ public:
     }
     std::string description() const;
 
+    // ---- Keyed archiving ----
+    static constexpr const char* kArchiveDataKey = "data";
+    static constexpr const char* kArchiveClassKey = "$class";
+    // The keyed archive: the toData() bytes as one data object (core::PropertyList::makeData) under
+    // kArchiveDataKey; nothing when the object does not encode.
+    std::optional<core::Json> encodeWithCoder() const;
+    // Gives every field its plain value (jceClear(): not the structure's defaults), then fills the object
+    // from the archive's data object. False when the archive holds no data object or its bytes do not
+    // decode (the object may then hold part of them: use unarchive() to get all or nothing).
+    bool initWithCoder(const core::Json& coder);
+    // The keyed archive with the class name under kArchiveClassKey, as a binary property list; nothing
+    // when the object does not encode.
+    std::optional<std::string> archivedData() const;
+    // Reads an archive of this object's class into it (see initWithCoder); false for bytes that are not
+    // an archive of this class, or whose data does not decode.
+    bool initWithArchivedData(std::string_view bytes);
+    // Class form: nothing unless the bytes are an archive of a T whose data decodes.
+    template <typename T> static std::optional<T> unarchive(std::string_view bytes) {
+        T object;
+        if (!static_cast<JceObject&>(object).initWithArchivedData(bytes)) return std::nullopt;
+        return object;
+    }
+    // Sets every field to its plain value: 0, empty text and containers, absent optionals, and nested
+    // structures themselves plain. Generated for each structure; the root has no fields.
+    virtual void jceClear() {}
+    // The class name the archive records: jceType() without its "GW." prefix ("SStory").
+    std::string archiveClassName() const;
+
     bool operator==(const JceObject&) const = default;
 };
 
@@ -85,6 +124,8 @@ struct JcePair {
     static JcePair analyzeExtStr(const std::string& ext);
     // A whole field extension: under 128 characters and a list or map; raises JceException otherwise.
     static JcePair pairFromExtStr(const std::string& ext);
+    // A class: its name. A list or map: "<key, value>" with the class names of its two parts, "(null)"
+    // for a list's missing key and "JcePair" for a part that is itself a list or map.
     std::string description() const;
 };
 
@@ -93,13 +134,19 @@ struct JcePropertyInfo {
     int32_t tag = 0;
     uint8_t flag = 0; // 1 when required
     std::string name; // the getter name, "jce_" + field name
+    // The field's type text: a scalar letter ("c" "C" "B" "s" "S" "i" "I" "q" "f" "d"), or "@" and the
+    // quoted class name of an object field ("@\"NSString\"", "@\"NSArray\"", "@\"SStory\"").
+    std::string type;
     std::optional<JcePair> ext;
 
-    // Parses "jcev2_p_<tag>_<r|o>_<name>[__x_<ext>]"; nothing when the text does not follow the grammar.
-    static std::optional<JcePropertyInfo> parse(const std::string& declaration);
+    // Parses "jcev2_p_<tag>_<r|o>_<name>[__x_<ext>]" of a field of type `type`; nothing when the text does
+    // not follow the grammar.
+    static std::optional<JcePropertyInfo> parse(const std::string& declaration, std::string type = {});
     int compareWithTag(const JcePropertyInfo& other) const {
         return tag < other.tag ? -1 : (tag > other.tag ? 1 : 0);
     }
+    // The field as a block of five lines: tag, required, name, type, ext ("(null)" when there is none).
+    std::string description() const;
 };
 
 // ---------------------------------------------------------------------------------------- field traits
@@ -114,6 +161,19 @@ concept Integer = std::integral<T> && !std::same_as<T, uint64_t> && !std::same_a
 template <Integer T> struct Traits<T> {
     static constexpr bool container = false;
     static std::string descriptor() { return "ONSNumber"; }
+    static std::string type() {
+        if constexpr (std::same_as<T, bool>) {
+            return "B";
+        } else if constexpr (sizeof(T) == 1) {
+            return std::is_signed_v<T> ? "c" : "C";
+        } else if constexpr (sizeof(T) == 2) {
+            return std::is_signed_v<T> ? "s" : "S";
+        } else if constexpr (sizeof(T) == 4) {
+            return std::is_signed_v<T> ? "i" : "I";
+        } else {
+            return "q";
+        }
+    }
     static bool present(const T&) { return true; }
     static void write(JceOutputStream& os, const T& v, int tag, bool) {
         os.writeInt(static_cast<int64_t>(v), tag);
@@ -134,6 +194,7 @@ template <Integer T> struct Traits<T> {
 template <std::floating_point T> struct Traits<T> {
     static constexpr bool container = false;
     static std::string descriptor() { return "ONSNumber"; }
+    static std::string type() { return std::same_as<T, float> ? "f" : "d"; }
     static bool present(const T&) { return true; }
     static void write(JceOutputStream& os, const T& v, int tag, bool) {
         if constexpr (std::same_as<T, float>) {
@@ -154,6 +215,7 @@ template <std::floating_point T> struct Traits<T> {
 template <> struct Traits<JceNumber> {
     static constexpr bool container = false;
     static std::string descriptor() { return "ONSNumber"; }
+    static std::string type() { return "@\"NSNumber\""; }
     static bool present(const JceNumber&) { return true; }
     static void write(JceOutputStream& os, const JceNumber& v, int tag, bool) { os.writeNumber(v, tag); }
     static bool read(JceInputStream& is, JceNumber& out, int tag, bool required) {
@@ -170,6 +232,7 @@ template <> struct Traits<JceNumber> {
 template <> struct Traits<std::string> {
     static constexpr bool container = false;
     static std::string descriptor() { return "ONSString"; }
+    static std::string type() { return "@\"NSString\""; }
     static bool present(const std::string&) { return true; }
     static void write(JceOutputStream& os, const std::string& v, int tag, bool) { os.writeString(v, tag); }
     static bool read(JceInputStream& is, std::string& out, int tag, bool required) {
@@ -184,6 +247,7 @@ template <> struct Traits<std::string> {
 template <> struct Traits<JceBytes> {
     static constexpr bool container = false;
     static std::string descriptor() { return "ONSData"; }
+    static std::string type() { return "@\"NSData\""; }
     static bool present(const JceBytes&) { return true; }
     static void write(JceOutputStream& os, const JceBytes& v, int tag, bool) { os.writeData(v, tag); }
     static bool read(JceInputStream& is, JceBytes& out, int tag, bool required) {
@@ -198,6 +262,7 @@ template <> struct Traits<JceBytes> {
 template <JceStructure T> struct Traits<T> {
     static constexpr bool container = false;
     static std::string descriptor() { return std::string("O") + T::jceClassName(); }
+    static std::string type() { return std::string("@\"") + T::jceClassName() + "\""; }
     static bool present(const T&) { return true; }
     static void write(JceOutputStream& os, const T& v, int tag, bool) {
         os.beginStruct(tag);
@@ -229,6 +294,7 @@ template <JceStructure T> struct Traits<T> {
 template <typename T> struct Traits<std::vector<T>> {
     static constexpr bool container = true;
     static std::string descriptor() { return "V" + Traits<T>::descriptor(); }
+    static std::string type() { return "@\"NSArray\""; }
     static bool present(const std::vector<T>&) { return true; }
     static void write(JceOutputStream& os, const std::vector<T>& v, int tag, bool) {
         os.writeTag(tag, JCE_TYPE_LIST);
@@ -273,6 +339,7 @@ template <typename K, typename V> struct Traits<std::map<K, V>> {
     static std::string descriptor() {
         return mapDescriptor(Traits<K>::descriptor(), Traits<V>::descriptor());
     }
+    static std::string type() { return "@\"NSDictionary\""; }
     static bool present(const std::map<K, V>&) { return true; }
     static void write(JceOutputStream& os, const std::map<K, V>& m, int tag, bool) {
         os.writeTag(tag, JCE_TYPE_MAP);
@@ -310,6 +377,7 @@ template <typename K, typename V> struct Traits<std::map<K, V>> {
 template <typename T> struct Traits<std::optional<T>> {
     static constexpr bool container = Traits<T>::container;
     static std::string descriptor() { return Traits<T>::descriptor(); }
+    static std::string type() { return Traits<T>::type(); }
     static bool present(const std::optional<T>& v) { return v.has_value(); }
     static void write(JceOutputStream& os, const std::optional<T>& v, int tag, bool required) {
         if (!v) {
@@ -395,6 +463,28 @@ template <typename C> std::vector<std::string> declarations() {
                       C::jceFields());
 }
 
+// The parsed declarations with their type texts, in tag order.
+template <typename C> std::vector<JcePropertyInfo> propertyInfos() {
+    return std::apply(
+        [](const auto&... f) {
+            return std::vector<JcePropertyInfo>{
+                JcePropertyInfo::parse(
+                    declaration(f),
+                    Traits<std::remove_cvref_t<decltype(std::declval<C&>().*(f.member))>>::type())
+                    .value()...};
+        },
+        C::jceFields());
+}
+
+template <typename M> void clearValue(M& value) {
+    value = M{};
+    if constexpr (JceStructure<M>) value.jceClear();
+}
+
+template <typename C> void clearFields(C& object) {
+    std::apply([&](const auto&... f) { (clearValue(object.*(f.member)), ...); }, C::jceFields());
+}
+
 } // namespace jce
 
 // ---------------------------------------------------------------------------------------- registry
@@ -407,6 +497,7 @@ public:
         std::string className;
         std::function<std::shared_ptr<JceObject>()> make;
         std::vector<std::string> declarations;
+        std::vector<JcePropertyInfo> properties; // the declarations parsed, with their type texts
     };
 
     static const JceRegistry& shared();
@@ -416,11 +507,14 @@ public:
     std::shared_ptr<JceObject> create(const std::string& classOrTypeName) const;
     // A new instance of the named class filled from data; null for an unknown class or a failed decode.
     std::shared_ptr<JceObject> decode(const std::string& classOrTypeName, JceByteView data) const;
+    // The structure archived in `bytes` (JceObject::archivedData), of the class the archive names; null
+    // for bytes that are no such archive, an unknown class, or data that does not decode.
+    std::shared_ptr<JceObject> unarchive(std::string_view bytes) const;
     const std::map<std::string, Entry>& entries() const { return entries_; }
 
     template <JceStructure T> void add() {
-        entries_[T::jceClassName()] =
-            Entry{T::jceClassName(), [] { return std::make_shared<T>(); }, jce::declarations<T>()};
+        entries_[T::jceClassName()] = Entry{T::jceClassName(), [] { return std::make_shared<T>(); },
+                                            jce::declarations<T>(), jce::propertyInfos<T>()};
     }
 
 private:
@@ -468,6 +562,7 @@ private:
     }                                                                                                        \
     void pack(JceOutputStream& os) const override;                                                           \
     void unpack(JceInputStream& is) override;                                                                \
+    void jceClear() override;                                                                                \
     core::Json toJson() const override;                                                                      \
     bool operator==(const Name&) const = default;
 
@@ -478,6 +573,9 @@ private:
     }                                                                                                        \
     void Name::unpack(JceInputStream& is) {                                                                  \
         ::jce::unpackFields(*this, is);                                                                      \
+    }                                                                                                        \
+    void Name::jceClear() {                                                                                  \
+        ::jce::clearFields(*this);                                                                           \
     }                                                                                                        \
     core::Json Name::toJson() const {                                                                        \
         return ::jce::fieldsToJson(*this);                                                                   \
