@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "platform/core/Clock.h"
@@ -125,11 +126,12 @@ CrawlSettler::Result CrawlSettler::settle(double minimum) {
         }
         loop->runUntilIdle();
         settleLayoutWindows();
-        // Playback limits every transfer to a trickle measured on the clock (the download queue's
-        // streaming limit): with it, how far a transfer got would depend on how far the manual clock
+        // Playback limits the download queue's transfers to a trickle measured on the clock (its
+        // streaming limit): with it, how far a download got would depend on how far the manual clock
         // moved while the network thread ran, and no two crawls would agree. The crawl lifts it.
-        if (net::HttpClient::shared().isBandwidthThrottled()) {
-            net::HttpClient::shared().setMaxBandwidthPerSecond(0);
+        if (auto engine = MWDownLoadManager::existingInstance();
+            engine && engine->isThrottledForStreaming()) {
+            engine->setThrottledForStreaming(false);
         }
         // Stories do not play in the crawl: a story player's feeding thread runs in real time and would
         // fall behind a clock that jumps ahead (the story then loads for ever, and when it catches up

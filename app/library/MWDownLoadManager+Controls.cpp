@@ -21,7 +21,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/Alert.h"
 
@@ -222,11 +221,16 @@ void MWDownLoadManager::removeAllDownload(bool report) {
 // --- Throttle -------------------------------------------------------------------------------------------
 
 void MWDownLoadManager::pauseDownloadQueue(const core::Notification&) {
-    std::lock_guard lock(throttleMutex_);
-    net::HttpClient::shared().setMaxBandwidthPerSecond(kStreamingBandwidthLimit);
+    setThrottledForStreaming(true);
 }
 
 void MWDownLoadManager::resumeDownloadQueue(const core::Notification&) {
+    setThrottledForStreaming(false);
+}
+
+void MWDownLoadManager::setThrottledForStreaming(bool throttled) {
+    // The cap belongs to the engine's requests alone (each carries streamingLimit_, see makeRequest): the
+    // stream that asked for it, and every other request of the app, keep their full speed.
     std::lock_guard lock(throttleMutex_);
-    net::HttpClient::shared().setMaxBandwidthPerSecond(0);
+    streamingLimit_->setBytesPerSecond(throttled ? kStreamingBandwidthLimit : 0);
 }

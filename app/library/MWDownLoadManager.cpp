@@ -87,6 +87,10 @@ std::shared_ptr<MWDownLoadManager> MWDownLoadManager::sharedInstance() {
     return slot().get();
 }
 
+std::shared_ptr<MWDownLoadManager> MWDownLoadManager::existingInstance() {
+    return slot().peek();
+}
+
 void MWDownLoadManager::destorySharedInstance() {
     slot().reset();
 }
@@ -315,7 +319,8 @@ std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::stri
     auto request = net::HttpRequest::create(url);
     request->setTag(tag);
     request->setDownloadDestinationPath(destination);
-    request->setAllowCompressedResponse(false); // story files go to disk byte for byte
+    request->setAllowCompressedResponse(false);  // story files go to disk byte for byte
+    request->setBandwidthLimit(streamingLimit_); // slowed while a story streams
     request->setDelegate(weak_from_this());
     std::lock_guard lock(requestsMutex_);
     requests_.emplace_back(request, story);

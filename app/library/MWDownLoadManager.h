@@ -49,6 +49,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
+#include "platform/net/BandwidthLimit.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpRequestQueue.h"
 
@@ -100,7 +101,8 @@ public:
     static constexpr int kTagIcon = 10;
     static constexpr int kTagPlayView = 11;
     static constexpr int kTagLyrics = 12;
-    // The cap on all HTTP traffic while a story streams.
+    // The cap on the engine's own transfers while a story streams (bytes per second). The stream itself and
+    // every other request of the app (catalogue, JSON services, pictures, uploads) are never capped by it.
     static constexpr uint64_t kStreamingBandwidthLimit = 14800;
     // How long, and for how many stories, finished stories wait to share one save (see Finishing).
     static constexpr double kFinishedHoldSeconds = 0.25;
@@ -122,6 +124,8 @@ public:
     // The engine (a core::SharedSlot), created on first use (reads the downloading folder: all listed
     // stories come back paused). Any thread.
     static std::shared_ptr<MWDownLoadManager> sharedInstance();
+    // The engine when one has been made, else null (makes none). Any thread.
+    static std::shared_ptr<MWDownLoadManager> existingInstance();
     // Releases the singleton: cancels its requests and information checks and stops observing; the next
     // use makes a new one.
     static void destorySharedInstance();
@@ -228,8 +232,14 @@ public:
     void setProgress(float fraction);
 
     // --- Throttle while a story streams (any thread) ---
+    // "pauseDownloadQueue": the engine's requests, running and queued, are capped at
+    // kStreamingBandwidthLimit; "resumeDownloadQueue" lifts the cap. The queue keeps running either way.
     void pauseDownloadQueue(const core::Notification& notification);
     void resumeDownloadQueue(const core::Notification& notification);
+    void setThrottledForStreaming(bool throttled);
+    bool isThrottledForStreaming() const { return streamingLimit_->isCapping(); }
+    // The limit every request of the engine carries (and no other request).
+    const std::shared_ptr<net::BandwidthLimit>& streamingLimit() const { return streamingLimit_; }
 
     // --- Information re-pull and play-cache take-over (MWDownLoadManager+RePull.cpp) ---
     // The answers of an information check (main thread).
@@ -447,6 +457,7 @@ private:
     size_t pendingLogLines_ = 0; // lines in the record since it was last rewritten
 
     std::mutex throttleMutex_;
+    const std::shared_ptr<net::BandwidthLimit> streamingLimit_ = net::BandwidthLimit::create();
     std::vector<core::ObserverToken> observers_;
     std::function<bool()> downloadAllowed_;
     std::function<double()> now_;

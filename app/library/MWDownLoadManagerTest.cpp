@@ -1,6 +1,6 @@
 // The download engine against the local content server: a story from the list to the library, one set of
 // requests per story in the order added, start, pause and remove from any thread, file names that follow
-// the home, and the cap on traffic while a story streams.
+// the home, and the cap on its downloads while a story streams.
 #include "app/library/MWDownLoadManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -276,13 +276,33 @@ TEST(DownloadLogFileTest, ALineKeptOpenForLandsInTheFileAtThePath) {
     EXPECT_FALSE(file.append((dir / "gone" / "some.log").string(), "third\n").ok());
 }
 
-TEST_F(MWDownLoadManagerTest, StreamingCapsAllTrafficUntilItEnds) {
+// While a story streams the engine's own transfers wait for the cap's tokens (the clock stands still here:
+// one bucket's worth comes, then nothing); the cap is the engine's alone, and lifting it lets the story
+// finish.
+TEST_F(MWDownLoadManagerTest, StreamingCapsTheEnginesDownloadsUntilItEnds) {
     auto engine = Engine::sharedInstance();
     auto& center = core::NotificationCenter::defaultCenter();
+    const std::string audio = patternBytes(400000, 5);
+    auto story = serveStory(7091, audio);
     center.post(Engine::kPauseDownloadQueueNotification);
-    EXPECT_EQ(net::HttpClient::shared().maxBandwidthPerSecond(), Engine::kStreamingBandwidthLimit);
+    EXPECT_EQ(engine->streamingLimit()->bytesPerSecond(), 14800u);
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(waitUntil([&] {
+        auto current = engine->currentRequest();
+        return current && current->url() == audioUrl(7091) &&
+               engine->streamingLimit()->stats().pausedTransfers == 1;
+    }));
+    EXPECT_EQ(engine->currentRequest()->bandwidthLimit(), engine->streamingLimit());
+    const auto held = engine->streamingLimit()->stats();
+    EXPECT_LE(held.bytesAdmitted, 14800u + 16384u) << "one bucket and at most one more chunk";
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(7091));
+    // Nothing else of the process carries the cap.
+    EXPECT_EQ(net::HttpRequest::create(audioUrl(7091))->bandwidthLimit(), nullptr);
+
     center.post(Engine::kResumeDownloadQueueNotification);
-    EXPECT_EQ(net::HttpClient::shared().maxBandwidthPerSecond(), 0u);
+    EXPECT_EQ(engine->streamingLimit()->bytesPerSecond(), 0u);
+    ASSERT_TRUE(waitUntilLocal(7091));
+    EXPECT_TRUE(readFile(finishedPath(7091)) == audio);
 }
 
 } // namespace

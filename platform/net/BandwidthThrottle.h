@@ -1,11 +1,12 @@
 #pragma once
-// A token bucket shared by every transfer of the HTTP client: one limit for the whole process, not one
-// per transfer. Tokens are bytes; they come back at `limit` bytes per second of core::Clock time, up to
+// The token bucket of one BandwidthLimit, shared by the transfers that carry that limit (and by no other
+// transfer). Tokens are bytes; they come back at `limit` bytes per second of core::Clock time, up to
 // one second's worth. A transfer may take a chunk while the bucket holds any token, which can leave the
 // bucket in debt (a chunk is at most a transfer's buffer); while the bucket is empty or in debt every
 // transfer waits.
 //
-// Thread contract: not locked; the HTTP client uses it on its network thread only.
+// Thread contract: not locked; the HTTP client uses it on its network thread only (BandwidthLimit holds the
+// rate that other threads change).
 #include <cstdint>
 #include <optional>
 

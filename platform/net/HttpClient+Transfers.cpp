@@ -301,7 +301,7 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
     if (t->abortError) {
         return 0;
     }
-    if (!t->client->throttle_.admit(n)) {
+    if (t->limit && !t->limit->admit(n)) {
         t->paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -341,7 +341,7 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
 size_t Transfer::onRead(char* buffer, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t want = size * count;
-    if (!t->client->throttle_.hasTokens()) {
+    if (t->limit && !t->limit->hasTokens()) {
         t->paused = true;
         return CURL_READFUNC_PAUSE;
     }
@@ -358,7 +358,7 @@ size_t Transfer::onRead(char* buffer, size_t size, size_t count, void* user) {
         std::copy_n(t->body.data() + t->bodyOffset, got, buffer);
         t->bodyOffset += got;
     }
-    (void)t->client->throttle_.admit(got);
+    if (t->limit) (void)t->limit->admit(got);
     t->touch();
     return got;
 }
@@ -411,6 +411,7 @@ bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
     t->client = this;
     t->request = request;
     t->config = &request->frozenConfig();
+    t->limit = t->config->bandwidthLimit.get();
     if (!setUpEasy(t.get())) {
         auto error =
             t->abortError.value_or(makeHttpError(kUnableToCreateRequestError, "Unable to create request"));

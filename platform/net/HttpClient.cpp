@@ -147,23 +147,8 @@ std::string HttpClient::defaultUserAgent() {
     return config.string("app.name", "storyapp") + "/" + config.string("app.version", "1.0");
 }
 
-void HttpClient::setMaxBandwidthPerSecond(uint64_t bytesPerSecond) {
-    limitRequested_ = bytesPerSecond;
-    limitChanged_ = true;
-    {
-        std::lock_guard<std::mutex> lock(statsMutex_);
-        stats_.limit = bytesPerSecond;
-    }
+void HttpClient::bandwidthLimitChanged() {
     wake();
-}
-
-uint64_t HttpClient::maxBandwidthPerSecond() const {
-    return limitRequested_.load();
-}
-
-HttpClient::ThrottleStats HttpClient::throttleStats() const {
-    std::lock_guard<std::mutex> lock(statsMutex_);
-    return stats_;
 }
 
 size_t HttpClient::activeCount() const {
@@ -424,19 +409,17 @@ int HttpClient::nextWaitMillis() {
     core::TimePoint now = clock->now();
     std::optional<core::TimePoint> due;
     auto consider = [&](core::TimePoint t) { due = due ? std::min(*due, t) : t; };
-    bool anyPaused = false;
     for (const auto& t : transfers_) {
-        anyPaused = anyPaused || t->paused;
         if (!t->paused && t->config->timeOutSeconds > 0) {
             consider(t->lastActivity + t->config->timeOutSeconds);
         }
         if (t->config->totalTimeOutSeconds > 0) {
             consider(t->request->firstStart_ + t->config->totalTimeOutSeconds);
         }
-    }
-    if (anyPaused) {
-        if (auto seconds = throttle_.secondsUntilTokens()) {
-            consider(now + *seconds);
+        if (t->paused && t->limit) {
+            if (auto seconds = t->limit->bucket_.secondsUntilTokens()) {
+                consider(now + *seconds);
+            }
         }
     }
     if (due) {
@@ -474,14 +457,20 @@ void HttpClient::checkTimeouts() {
 
 void HttpClient::serviceThrottle() {
     core::TimePoint now = core::Clock::current();
-    if (limitChanged_.exchange(false)) {
-        throttle_.setLimit(limitRequested_.load(), now);
+    // Each limit that a transfer carries, once: a new rate applies, then the tokens earned come in.
+    std::vector<BandwidthLimit*> serviced;
+    for (auto& t : transfers_) {
+        if (t->limit && std::find(serviced.begin(), serviced.end(), t->limit) == serviced.end()) {
+            serviced.push_back(t->limit);
+            t->limit->service(now);
+        }
     }
-    throttle_.refill(now);
-    if (!throttle_.hasTokens()) {
+    if (serviced.empty()) {
         return;
     }
-    // Wake paused transfers in turn, starting after the one woken first last time, so that none starves.
+    // Wake paused transfers in turn, starting after the one woken first last time, so that none starves;
+    // each goes on while its own bucket holds a token (a transfer takes its tokens as curl hands it bytes,
+    // possibly inside curl_easy_pause, so the next one of the same limit may find the bucket empty).
     if (transfers_.size() > 1) {
         std::rotate(transfers_.begin(), transfers_.begin() + 1, transfers_.end());
     }
@@ -492,8 +481,8 @@ void HttpClient::serviceThrottle() {
         }
     }
     for (Transfer* t : paused) {
-        if (!throttle_.hasTokens()) {
-            break;
+        if (t->limit && !t->limit->bucket_.hasTokens()) {
+            continue;
         }
         t->paused = false;
         t->touch();
@@ -502,16 +491,31 @@ void HttpClient::serviceThrottle() {
 }
 
 void HttpClient::publishStats() {
-    size_t paused = 0;
+    // Each limit's transfers and paused transfers; a limit no transfer carries any more is published idle.
+    struct Counts {
+        size_t transfers = 0;
+        size_t paused = 0;
+    };
+    std::vector<std::pair<std::shared_ptr<BandwidthLimit>, Counts>> limits;
     for (auto& t : transfers_) {
-        paused += t->paused ? 1 : 0;
+        const auto& limit = t->config->bandwidthLimit;
+        if (!limit) continue;
+        auto it = std::find_if(limits.begin(), limits.end(), [&](const auto& e) { return e.first == limit; });
+        if (it == limits.end()) it = limits.insert(limits.end(), {limit, Counts{}});
+        ++it->second.transfers;
+        it->second.paused += t->paused ? 1 : 0;
+    }
+    for (const auto& old : publishedLimits_) {
+        if (std::none_of(limits.begin(), limits.end(), [&](const auto& e) { return e.first == old; })) {
+            old->publish(0, 0);
+        }
+    }
+    publishedLimits_.clear();
+    for (auto& [limit, counts] : limits) {
+        limit->publish(counts.transfers, counts.paused);
+        publishedLimits_.push_back(limit);
     }
     std::lock_guard<std::mutex> lock(statsMutex_);
-    stats_.limit = throttle_.limit();
-    stats_.bytesAdmitted = throttle_.bytesAdmitted();
-    stats_.tokensEarned = throttle_.tokensEarned();
-    stats_.tokens = throttle_.tokens();
-    stats_.pausedTransfers = paused;
     stats_.activeTransfers = transfers_.size();
     statsChanged_.notify_all();
 }

@@ -2,15 +2,16 @@
 // The process's HTTP client: one libcurl multi handle driven by one network thread. Requests
 // (HttpRequest) are handed to it by startAsynchronous(); their callbacks go to the main run loop.
 //
-// Shared by every request: the cookie store, the connection cache and the bandwidth limit (a token bucket
-// measured on core::Clock; a transfer that finds the bucket empty pauses from its write callback and
-// resumes when tokens return). Time-outs are measured on core::Clock too, so a test can make a request
-// time out by advancing a manual clock.
+// Shared by every request: the cookie store and the connection cache. Bandwidth is capped per request, never
+// for the client as a whole: a request may carry a BandwidthLimit (a token bucket measured on core::Clock,
+// shared by the requests given the same limit); a transfer that finds its bucket empty pauses from its
+// write or read callback and resumes when tokens return. Time-outs are measured on core::Clock too, so a
+// test can make a request time out by advancing a manual clock.
 //
 // The network thread never polls: it sleeps in curl_multi_poll until a socket or curl timer is due, a
-// command arrives (start, cancel, a new limit), the shared clock announces a jump (a manual clock moved or
-// the clock was replaced), or, on the system clock, the nearest time-out or bucket refill computed from
-// the deadlines.
+// command arrives (start, cancel), a limit changes its rate, the shared clock announces a jump (a manual
+// clock moved or the clock was replaced), or, on the system clock, the nearest time-out or bucket refill
+// computed from the deadlines.
 //
 // Thread contract: every public method may be called from any thread.
 #include <atomic>
@@ -26,7 +27,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
-#include "platform/net/BandwidthThrottle.h"
+#include "platform/net/BandwidthLimit.h"
 
 namespace net {
 
@@ -44,20 +45,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Bytes per second for all transfers together; 0 = unlimited.
-    void setMaxBandwidthPerSecond(uint64_t bytesPerSecond);
-    uint64_t maxBandwidthPerSecond() const;
-    bool isBandwidthThrottled() const { return maxBandwidthPerSecond() > 0; }
-
-    struct ThrottleStats {
-        uint64_t limit = 0;
-        uint64_t bytesAdmitted = 0; // body bytes let through since the limit was set
-        uint64_t tokensEarned = 0;  // tokens refilled since the limit was set (the first bucket excluded)
-        int64_t tokens = 0;
-        size_t pausedTransfers = 0;
-        size_t activeTransfers = 0;
-    };
-    ThrottleStats throttleStats() const;
+    // Called by BandwidthLimit when its rate changes: the network thread looks at the buckets again (a
+    // lifted cap resumes the transfers that wait for tokens at once).
+    void bandwidthLimitChanged();
 
     // Empties the shared cookie store. Waits (bounded) for the network thread to do it.
     void clearCookies();
@@ -170,13 +160,14 @@ private:
     std::vector<Parked> parked_;
     bool parkedMayStart_ = false;  // a transfer or a parked start has gone since parked_ was last looked at
     std::vector<void*> spareEasy_; // CURL*
-    BandwidthThrottle throttle_;
+    // The limits published last time, so that one no transfer carries any more is published idle.
+    std::vector<std::shared_ptr<BandwidthLimit>> publishedLimits_;
 
     mutable std::mutex statsMutex_;
     mutable std::condition_variable statsChanged_; // notified whenever the stats are published
-    ThrottleStats stats_;
-    std::atomic<uint64_t> limitRequested_{0};
-    std::atomic<bool> limitChanged_{false};
+    struct Stats {
+        size_t activeTransfers = 0;
+    } stats_;
 };
 
 } // namespace net

@@ -153,6 +153,7 @@ CONFIG_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, 
 CONFIG_FIELD(bool, validatesResume, setValidatesResume, validateResume)
 CONFIG_FIELD(uint64_t, maxDownloadBytes, setMaxDownloadBytes, maxDownloadBytes)
 CONFIG_FIELD(std::shared_ptr<DownloadCache>, downloadCache, setDownloadCache, downloadCache)
+CONFIG_FIELD(std::shared_ptr<BandwidthLimit>, bandwidthLimit, setBandwidthLimit, bandwidthLimit)
 CONFIG_FIELD(bool, needsRemoveTemporaryFileAfterDownload, setNeedsRemoveTemporaryFileAfterDownload,
              removeTemporaryAfterDownload)
 

@@ -190,6 +190,10 @@ public:
     // The revalidation cache (see DownloadCache); the class default at creation, nullptr for none.
     std::shared_ptr<DownloadCache> downloadCache() const;
     void setDownloadCache(std::shared_ptr<DownloadCache> cache);
+    // The cap this request's body bytes count against (see BandwidthLimit); none by default: the request is
+    // never held back, whatever other requests are capped at. The limit's rate may change while it runs.
+    std::shared_ptr<BandwidthLimit> bandwidthLimit() const;
+    void setBandwidthLimit(std::shared_ptr<BandwidthLimit> limit);
 
     std::weak_ptr<HttpRequestDelegate> delegate() const;
     void setDelegate(std::weak_ptr<HttpRequestDelegate> delegate);

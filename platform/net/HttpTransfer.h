@@ -14,6 +14,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/net/BandwidthLimit.h"
 #include "platform/net/DownloadCache.h"
 #include "platform/net/HttpRequest.h"
 
@@ -98,7 +99,9 @@ struct Transfer {
 
     std::optional<DownloadCache::Entry> cached; // the stored reply whose validators were sent
     uint64_t bytesKept = 0;                     // body bytes held in memory by this attempt
-    bool paused = false;
+    // The request's bandwidth limit (its frozen configuration holds it), or none: never held back.
+    BandwidthLimit* limit = nullptr;
+    bool paused = false; // waiting for the limit's tokens
     core::TimePoint lastActivity = 0;
     curl_off_t lastDl = -1, lastDlTotal = -1, lastUl = -1, lastUlTotal = -1;
     std::shared_ptr<PendingProgress> pendingProgress = std::make_shared<PendingProgress>();

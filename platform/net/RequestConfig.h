@@ -12,6 +12,7 @@
 
 namespace net {
 
+class BandwidthLimit;
 class DownloadCache;
 
 struct CaseInsensitiveLess {
@@ -64,6 +65,9 @@ struct RequestConfig {
     // reply announcing more is refused before the file is touched; one that grows past it stops there.
     uint64_t maxDownloadBytes = 0;
     bool streamsData = false;
+    // The cap this request's body bytes, received and sent, count against (shared with the other requests
+    // given the same limit); none: never held back. See BandwidthLimit.
+    std::shared_ptr<BandwidthLimit> bandwidthLimit;
     // Revalidation cache of GET replies kept in memory (DownloadCache::defaultCache() at creation).
     // Building drops it for other methods, downloads to files and streamed replies.
     std::shared_ptr<DownloadCache> downloadCache;

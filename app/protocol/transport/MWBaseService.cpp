@@ -16,7 +16,6 @@
 #include "platform/core/JsonParse.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 
 namespace {
@@ -106,8 +105,6 @@ std::string MWBaseService::serverURL() {
 }
 
 void MWBaseService::defaultRequestMake() {
-    // The download engine throttles while the player streams; a server call must not wait behind it.
-    net::HttpClient::shared().setMaxBandwidthPerSecond(0);
     auto request = MWNetCallRequest::requestWithURL(serverURL());
     request->setTeaKey(GWTeaKeyGenerator::teaKeyOfCID());
     request->setShouldTeaEncryptRequestBody(true);

@@ -100,7 +100,6 @@ std::string MW501UploadService::postBody() {
 
 void MW501UploadService::defaultRequestMake() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    net::HttpClient::shared().setMaxBandwidthPerSecond(0);
     auto request = MWNetCallRequest::requestWithURL(serverURL());
     request->setShouldCompressRequestBody(false);
     request->setShouldTeaEncryptRequestBody(false);
