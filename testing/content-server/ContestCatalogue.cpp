@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <span>
 
 #include "testing/content-server/CommunitySamples.h"
@@ -12,6 +13,10 @@ namespace content_server {
 
 namespace {
 constexpr double kContestDay = 86400;
+// The authors' places: region codes of the app's region table (province-level cities stand under their own
+// code), taken in turn.
+constexpr int32_t kAuthorDistricts[] = {110000, 440300, 510100, 310000, 330100, 420100, 320500, 500000,
+                                        370200, 610100, 430100, 350200, 210200, 530100, 120000, 460200};
 // The running contest has run since this moment (2014-04-01 00:00 in Shanghai), whatever the server's time:
 // a client whose clock lags the server's by years (the crawler and the tour start on a manual clock in May
 // 2014 while the server keeps the real time) still sees it running and reaches its contest page.
@@ -113,7 +118,7 @@ core::Json ContestCatalogue::user(int32_t authorIndex) const {
         photos.push_back(photos.empty() ? core::Json(url) : core::Json{{"url", url}});
     }
     return core::Json{{"age", (3 + authorIndex % 5) * 31536000},
-                      {"district", 110000 + authorIndex},
+                      {"district", kAuthorDistricts[authorIndex % std::size(kAuthorDistricts)]},
                       {"figure", picture(avatarName(id))},
                       {"gender", 1 + authorIndex % 2},
                       {"name", authorName(authorIndex)},

@@ -57,17 +57,17 @@ TEST_F(AccountScreensTest, ProfileCommandsWorkTheFormsPromptAndRegionSheet) {
     launchLater();
     auto lines = run(
         "profile nickname 豆豆\nopen signin submit\nopen profile\nprofile nickname 一二三四五六七八九十甲\n"
-        "profile nickname   \nprofile region 中国 广东 深圳\nprofile region 中国 北京 深圳\n");
+        "profile nickname   \nprofile region 中国 广东省 深圳市\nprofile region 中国 北京市 深圳市\n");
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_NE(lines[1].find("not on screen"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[4], "ok");
     EXPECT_NE(lines[5].find("failed"), std::string::npos) << "white space alone is refused";
     EXPECT_EQ(lines[6], "ok");
-    EXPECT_NE(lines[7].find("no \"深圳\""), std::string::npos) << "Beijing's districts only: " << lines[7];
+    EXPECT_NE(lines[7].find("no \"深圳市\""), std::string::npos) << "Beijing's districts only: " << lines[7];
     auto form = std::dynamic_pointer_cast<MWLoginUserModifyController>(top());
     ASSERT_TRUE(form);
     EXPECT_EQ(form->rowContent(1, 0), "一二三四五六七八九十");
-    EXPECT_EQ(form->rowContent(1, 3), "广东 深圳");
+    EXPECT_EQ(form->rowContent(1, 3), "广东省 深圳市");
     ASSERT_TRUE(form->userInfo().district);
     EXPECT_EQ(form->userInfo().district->code(), "440300");
     EXPECT_FALSE(form->currentActionSheet()) << "a failed pick closes its sheet";

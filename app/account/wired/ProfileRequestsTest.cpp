@@ -33,7 +33,7 @@ TEST(ProfileConversionTest, ReplyMembersOfTheWrongTypeReadAsAbsentAndTheFigureGe
     EXPECT_EQ(twice->gender, 2);
     ASSERT_TRUE(twice->district);
     EXPECT_EQ(twice->district->code(), "440300");
-    EXPECT_EQ(twice->district->city(), "深圳");
+    EXPECT_EQ(twice->district->city(), "深圳市");
     auto bare = GWLoginGetAction::profileFromResponse(core::Json{{"name", "宝"}}, 2.0);
     EXPECT_EQ(bare->figureURL, std::nullopt) << "no figure gives no address, not a bare size";
     EXPECT_FALSE(bare->district);

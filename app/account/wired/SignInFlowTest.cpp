@@ -73,7 +73,7 @@ TEST_F(SignInFlowTest, TheRedirectIsCaughtAndTheServerLoginSignsInWithTheServerP
     EXPECT_EQ(MWAccountCommonMethod::userBabySex(), 2);
     auto region = MWAccountCommonMethod::userBabyRegion();
     ASSERT_TRUE(region);
-    EXPECT_EQ(region->city(), "深圳");
+    EXPECT_EQ(region->city(), "深圳市");
     EXPECT_EQ(MWAccountCommonMethod::QQnum(), std::nullopt) << "the web flow gives no QQ number";
     EXPECT_TRUE(GWLoginKeyChainHelper::getAuthValueForKey("expiryTime", "Tencent"));
     EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
