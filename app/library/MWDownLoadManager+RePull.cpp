@@ -243,7 +243,8 @@ bool MWDownLoadManager::tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& s
         if (!listHolds(list, id)) {
             return false;
         }
-        source = MWUtilityClass::fileWithCacheFolderPath(story->highCompleteCachePath());
+        // The stream player's complete high-quality file: Documents/cacheFolder/cache_0_<id>.mp3.
+        source = MWUtilityClass::fileWithCacheFolderPath("cache_0_" + id + ".mp3");
     }
     if (!copyFileIfAbsent(source, finishedFilePath(*story))) {
         return false;

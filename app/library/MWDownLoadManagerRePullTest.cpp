@@ -132,7 +132,7 @@ TEST_F(MWDownLoadManagerRePullTest, ACompletePlayCacheFileIsTakenOverInsteadOfFe
     auto engine = Engine::sharedInstance();
     auto story = serveStory(7701, patternBytes(30000, 9));
     const std::string cached = "complete cached bytes of 7701";
-    writeFile(MWUtilityClass::fileWithCacheFolderPath(story->highCompleteCachePath()), cached);
+    writeFile(homeDir_.str() + "/Documents/cacheFolder/cache_0_7701.mp3", cached);
     ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7701"})));
     NoticeLog log;
     engine->addNewDownLoadTask(story);
@@ -159,10 +159,15 @@ TEST_F(MWDownLoadManagerRePullTest, OnlyACompleteVideoCacheIsTakenAndAnExistingF
 
     auto audio = serveStory(7802, "a");
     audio->setEncrypt(1);
-    writeFile(MWUtilityClass::fileWithCacheFolderPath(audio->highCompleteCachePath()), "cache");
+    writeFile(homeDir_.str() + "/Documents/cacheFolder/cache_0_7802.mp3", "cache");
     writeFile(MWUtilityClass::fileWithPath("7802_1.mp3"), "already local");
     EXPECT_FALSE(engine->tryDownLoadCacheStory(audio));
     EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7802_1.mp3")), "already local");
+    // Once that file is gone, the enciphered story's cache file becomes <id>_1.mp3, byte for byte.
+    fs::remove(MWUtilityClass::fileWithPath("7802_1.mp3"));
+    EXPECT_TRUE(engine->tryDownLoadCacheStory(audio));
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7802_1.mp3")), "cache");
+    EXPECT_FALSE(exists(MWUtilityClass::fileWithPath("7802_0.mp3")));
 }
 
 // The stream player reports a complete high-quality cache file (from its own thread). The story being
@@ -202,9 +207,10 @@ TEST_F(MWDownLoadManagerRePullTest, AReportedCompleteCacheFileTakesOverOnlyTheSt
 
     // The story being fetched: its cache file becomes the story, the transfer is dropped.
     const std::string cached = "complete cached bytes of 7901";
-    writeFile(MWUtilityClass::fileWithCacheFolderPath(fetched->highCompleteCachePath()), cached);
+    const std::string cacheFile = homeDir_.str() + "/Documents/cacheFolder/cache_0_7901.mp3";
+    writeFile(cacheFile, cached);
     ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7901"})));
-    report("7901", MWUtilityClass::fileWithCacheFolderPath(fetched->highCompleteCachePath()));
+    report("7901", cacheFile);
     ASSERT_TRUE(waitUntilLocal(7901));
     EXPECT_EQ(readFile(finishedPath(7901)), cached);
     EXPECT_GT(fetched->downloadStamp().value_or(0), 0);
