@@ -239,10 +239,13 @@ void MWCacheCleanController::showWaitingView() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (waitingView_) return;
     waitingView_ = std::make_shared<ui::AlertView>("删除中");
+    // The spinner is the alert's extra view: under the title, the alert growing to hold it. Grey, as white
+    // spokes would not show on the alert's light face.
     auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
-    spinner->setFrame(ui::Rect(125, 50, 37, 37));
+    spinner->setColor(ui::Color::gray());
+    spinner->setFrame(ui::Rect((waitingView_->bounds().width() - 37) / 2, 0, 37, 37));
     spinner->startAnimating();
-    waitingView_->addSubview(spinner);
+    waitingView_->setContentView(spinner);
     waitingView_->show();
 }
 

@@ -17,7 +17,9 @@
 #include "app/player/video/ClipDeck.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -60,8 +62,23 @@ protected:
         if (!TestDriver::clickAlertButton("确定")) return false;
         EXPECT_TRUE(screen->waitingView() && screen->waitingView()->isVisible());
         EXPECT_EQ(ui::Application::shared().topAlert()->title(), "删除中");
+        expectSpinnerInside(*ui::Application::shared().topAlert());
         return core::RunLoop::main()->runUntil([&] { return !screen->isCleaning(); },
                                                std::chrono::seconds(10));
+    }
+
+    // The waiting alert's spinner turns inside the alert's visible face, not below its edge.
+    static void expectSpinnerInside(const ui::AlertView& alert) {
+        std::vector<std::shared_ptr<ui::ActivityIndicatorView>> spinners;
+        for (const auto& v : alert.subviews())
+            if (auto s = std::dynamic_pointer_cast<ui::ActivityIndicatorView>(v)) spinners.push_back(s);
+        ASSERT_EQ(spinners.size(), 1u);
+        const ui::Rect spinner = spinners[0]->frame();
+        EXPECT_TRUE(spinners[0]->isAnimating());
+        EXPECT_TRUE(TestDriver::isVisible(*spinners[0]));
+        EXPECT_EQ(spinner.size, (ui::Size{37, 37}));
+        EXPECT_TRUE(alert.bounds().contains(spinner)) << spinner.y() << " in " << alert.bounds().height();
+        EXPECT_GE(spinner.y(), 40) << "under the title";
     }
 
     static std::string cache(const std::string& name) {

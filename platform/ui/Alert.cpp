@@ -123,6 +123,17 @@ void AlertView::setAlertViewStyle(AlertViewStyle s) {
     setNeedsLayout();
 }
 
+void AlertView::setContentView(ViewPtr view) {
+    if (contentView_) {
+        contentView_->removeFromSuperview();
+    }
+    contentView_ = std::move(view);
+    if (contentView_) {
+        addSubview(contentView_);
+    }
+    setNeedsLayout();
+}
+
 std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
     return index >= 0 && index < static_cast<int>(fields_.size()) ? fields_[static_cast<size_t>(index)]
                                                                   : nullptr;
@@ -151,6 +162,12 @@ void AlertView::layoutSubviews() {
         y += s.height;
     } else {
         messageLabel_->setFrame(Rect(16, y, inner, 0));
+    }
+    if (contentView_) {
+        const Rect given = contentView_->frame();
+        y += 8;
+        contentView_->setFrame(Rect(given.x(), y, given.width(), given.height()));
+        y += given.height();
     }
     y += 12;
     for (auto& f : fields_) {
@@ -352,10 +369,12 @@ Toast::Toast(std::string text) : View(Rect(0, 0, 200, 36)), text_(std::move(text
     label->setTextColor(Color::whiteColor());
     label->setFont(Font::system(14));
     label->setTextAlignment(TextAlignment::Center);
-    Size s = label->sizeThatFits({});
-    double w = std::min(300.0, s.width + 24);
-    setBounds(Rect(0, 0, w, s.height + 16));
-    label->setFrame(Rect(12, 8, w - 24, s.height));
+    // Every line of the text, as many as it has or wraps to: a toast that says two things shows both.
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    Size s = label->sizeThatFits({kMaxTextWidth, 0});
+    setBounds(Rect(0, 0, s.width + 24, s.height + 16));
+    label->setFrame(Rect(12, 8, s.width, s.height));
     addSubview(label);
 }
 
@@ -379,6 +398,12 @@ std::shared_ptr<Toast> Toast::show(const std::string& text, double duration) {
             t->dismiss();
         }
     });
+    return toast;
+}
+
+std::shared_ptr<Toast> Toast::showCentred(const std::string& text, double duration) {
+    auto toast = show(text, duration);
+    toast->setCenter(Screen::main().bounds().center());
     return toast;
 }
 

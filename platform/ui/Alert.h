@@ -74,6 +74,13 @@ public:
     void setAlertViewStyle(AlertViewStyle s);
     std::shared_ptr<TextField> textFieldAtIndex(int index) const;
 
+    // An extra view of the caller's (a progress bar, a spinner) shown under the title and message: the
+    // alert keeps its x, width and height, puts its top 8 points under the texts (whatever y it had), puts
+    // the text fields and buttons below it and grows to hold it, so it never covers a button. A new one
+    // replaces the old; nullptr removes it.
+    void setContentView(ViewPtr view);
+    const ViewPtr& contentView() const { return contentView_; }
+
     void show();
     bool isVisible() const { return visible_; }
     // A person's click: delegate click, then dismissal with that index.
@@ -99,6 +106,7 @@ private:
     int cancelIndex_ = -1;
     AlertViewStyle style_ = AlertViewStyle::Default;
     std::vector<std::shared_ptr<TextField>> fields_;
+    ViewPtr contentView_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;
     std::vector<std::shared_ptr<Button>> buttons_;
@@ -154,12 +162,17 @@ private:
     bool visible_ = false;
 };
 
-// A short message at the bottom of the screen that goes away by itself after its duration on the clock.
+// A short message that goes away by itself after its duration on the clock: near the foot of the screen
+// (show) or in its middle (showCentred). The toast is as large as its whole text: lines broken at "\n"
+// and wrapped at kMaxTextWidth, none cut or shortened.
 class Toast : public View {
 public:
+    static constexpr double kMaxTextWidth = 276;
+
     explicit Toast(std::string text);
     ~Toast() override;
     static std::shared_ptr<Toast> show(const std::string& text, double duration = 2.0);
+    static std::shared_ptr<Toast> showCentred(const std::string& text, double duration = 2.0);
     const std::string& text() const { return text_; }
     void dismiss();
     void describe(std::ostream& out) const override;

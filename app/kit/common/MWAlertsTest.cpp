@@ -100,8 +100,17 @@ TEST_F(AlertsTest, ProgressAlertShowsTruncatedPercentAndClosesAtOne) {
     EXPECT_EQ(shown->title(), "正在下载");
     EXPECT_EQ(shown->buttonTitleAtIndex(0), "取消");
     EXPECT_EQ(alert->progressView()->superview(), shown);
-    EXPECT_EQ(alert->progressView()->frame(), ui::Rect(30, 40, 225, 90));
     EXPECT_EQ(alert->percentLabel()->frame(), ui::Rect(220, 15, 40, 30));
+    // The bar lies inside the alert, under its title and above "取消", which stays free to be tapped.
+    const ui::Rect bar = alert->progressView()->frame();
+    EXPECT_EQ(bar.x(), 30);
+    EXPECT_EQ(bar.width(), 225);
+    EXPECT_GT(bar.height(), 0);
+    EXPECT_LE(bar.height(), 10);
+    EXPECT_GE(bar.y(), 40);
+    const ui::Rect cancel = shown->buttons()[0]->frame();
+    EXPECT_LE(bar.maxY(), cancel.y());
+    EXPECT_LE(cancel.maxY(), shown->bounds().height());
     EXPECT_EQ(alert->percentLabel()->textColor(), ui::Color::black());
 
     struct Step {
@@ -129,7 +138,10 @@ TEST_F(AlertsTest, CancellingTheProgressAlertTellsTheDelegateOnce) {
     EXPECT_EQ(delegate->cancels, 0);
 
     alert->setDownloadProgress(0.3f);
-    ASSERT_TRUE(TestDriver::clickAlertButton("取消"));
+    // A finger on "取消": the window hit-tests the tap to the button, not to the bar above it.
+    auto shown = ui::Application::shared().topAlert();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(TestDriver::tap(shown->buttons()[0]));
     EXPECT_EQ(delegate->cancels, 1);
     EXPECT_TRUE(ui::Application::shared().visibleAlerts().empty());
     alert->setDownloadProgress(1.0f); // late progress after the cancel: harmless, no second call

@@ -5,6 +5,9 @@
 #include "platform/core/SharedSlot.h"
 
 namespace {
+// The height a bar-style progress view draws.
+constexpr double kBarHeight = 3;
+
 core::SharedSlot<MWShowAllDownloaAlert>& showAllDownloadAlertSlot() {
     static auto* slot = new core::SharedSlot<MWShowAllDownloaAlert>();
     return *slot;
@@ -41,8 +44,11 @@ void MWShowAllDownloaAlert::showAlert() {
             }
         }
     });
-    progressView_->setFrame(ui::Rect(30, 40, 225, 90));
-    alert->addSubview(progressView_);
+    // The bar is the alert's extra view: the alert sets it under its title with the buttons below it. A
+    // progress view is as high as its bar whatever height it is given; kept at the 90 points asked, its
+    // empty part would lie over "取消" and take the taps meant for it.
+    progressView_->setFrame(ui::Rect(30, 40, 225, kBarHeight));
+    alert->setContentView(progressView_);
     percentLabel_->setTextColor(ui::Color::black());
     percentLabel_->setFrame(ui::Rect(220, 15, 40, 30));
     alert->addSubview(percentLabel_);
