@@ -225,10 +225,14 @@ void MWSomebodyHomePageController::showEmptyView(bool show) {
     auto empty = std::make_shared<ui::View>(ui::Rect{0, 200, bounds.size.width, bounds.size.height});
     empty->setTag(kEmptyViewTag);
     empty->setBackgroundColor(ui::Color::whiteColor());
-    auto picture = std::make_shared<ui::ImageView>(ui::Rect{(bounds.size.width - 80) / 2, 45, 80, 80});
+    // The picture at its own size, so it keeps its proportions; the text goes under it.
+    auto picture = std::make_shared<ui::ImageView>(ui::Rect{});
     picture->setImageNamed("default_normal.png");
+    const ui::Size pictureSize = picture->image() ? picture->image()->size() : ui::Size{80, 80};
+    picture->setFrame(
+        ui::Rect{(bounds.size.width - pictureSize.width) / 2, 45, pictureSize.width, pictureSize.height});
     empty->addSubview(picture);
-    auto text = std::make_shared<ui::Label>(ui::Rect{0, 135, bounds.size.width, 24});
+    auto text = std::make_shared<ui::Label>(ui::Rect{0, 45 + pictureSize.height + 10, bounds.size.width, 24});
     text->setText(kEmptyText);
     text->setFont(ui::Font::boldSystem(20));
     text->setTextColor(ui::Color::darkGray());
