@@ -17,12 +17,19 @@ State& state() {
 
 } // namespace
 
+MessageComposer::Screen& MessageComposer::screen() {
+    static auto* s = new Screen();
+    return *s;
+}
+
 bool MessageComposer::isAvailable() {
     return state().available;
 }
 
 bool MessageComposer::canSendText() {
-    return state().available && state().canSend;
+    if (!state().available || !state().canSend) return false;
+    const auto& canShow = screen().canShow;
+    return !canShow || canShow();
 }
 
 std::shared_ptr<MessageComposer> MessageComposer::create() {
@@ -33,8 +40,14 @@ std::shared_ptr<MessageComposer> MessageComposer::create() {
 }
 
 void MessageComposer::present() {
+    if (presented_ || finished_) return;
     presented_ = true;
-    state().onScreen = shared_from_this();
+    auto self = shared_from_this();
+    state().onScreen = self;
+    if (const auto& show = screen().show) {
+        shown_ = true;
+        show(self);
+    }
 }
 
 std::shared_ptr<MessageComposer> MessageComposer::presentedComposer() {
@@ -42,10 +55,16 @@ std::shared_ptr<MessageComposer> MessageComposer::presentedComposer() {
 }
 
 void MessageComposer::finish(MessageComposeResult result) {
+    if (finished_) return;
+    finished_ = true;
     auto keep = shared_from_this();
     presented_ = false;
     if (state().onScreen == keep) {
         state().onScreen.reset();
+    }
+    if (shown_) {
+        shown_ = false;
+        if (const auto& hide = screen().hide) hide(keep);
     }
     if (auto d = delegate_.lock()) {
         d->messageComposeDidFinish(*this, result);
@@ -59,6 +78,7 @@ void MessageComposer::setAvailable(bool available, bool canSendText) {
 
 void MessageComposer::reset() {
     state() = State{};
+    screen() = Screen{};
 }
 
 } // namespace sdk

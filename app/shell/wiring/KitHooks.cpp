@@ -1,5 +1,6 @@
 // The kit's questions, answered by the story library's screens and managers.
 #include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWMessageComposeController.h"
 #include "app/kit/common/MWPopUpMenuView.h"
 #include "app/library/MWCustomDetailController.h"
 #include "app/library/MWDownLoadManager.h"
@@ -25,6 +26,8 @@ int32_t popMenuTypeOfHost(const std::shared_ptr<ui::ViewController>& host) {
 } // namespace
 
 void installKitHooks() {
+    // Text messages that any feature composes show on the kit's compose screen.
+    MWMessageComposeController::install();
     MWBaseViewController::tabBarStyler() = [](const std::shared_ptr<ui::TabBarController>& tabs, int style,
                                               bool hidden) {
         auto custom = std::dynamic_pointer_cast<MWTabBarController>(tabs);
