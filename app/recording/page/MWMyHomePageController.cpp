@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWAccountProgressOverlay.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWMyParticipatedAction.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
@@ -88,6 +89,7 @@ MWMyHomePageController::~MWMyHomePageController() {
     if (menuView_) menuView_->setDelegate({});
     if (loadMoreFooterView_) loadMoreFooterView_->removeFromSuperview();
     if (deleteHud_) deleteHud_->removeFromSuperview();
+    if (composer_) composer_->setDelegate({});
 }
 
 std::shared_ptr<MWMyHomePageController> MWMyHomePageController::initWithUserId(uint32_t userId) {
@@ -486,8 +488,7 @@ void MWMyHomePageController::shareItemClick(int tag) {
         MWRecordSharer::shareToTencent(data);
         return;
     case 895:
-        // The device has no message composer.
-        showAlert("设备没有短信功能");
+        SmsShare(data);
         return;
     case 896:
         MWRecordSharer::shareApplicationWithQuickMark();
@@ -495,6 +496,30 @@ void MWMyHomePageController::shareItemClick(int tag) {
     default:
         return;
     }
+}
+
+void MWMyHomePageController::SmsShare(const MWShareData& data) {
+    if (sdk::MessageComposer::isAvailable() && sdk::MessageComposer::canSendText()) {
+        if (auto composer = sdk::MessageComposer::create()) {
+            if (composer_) composer_->setDelegate({});
+            composer_ = composer;
+            composer->setDelegate(std::weak_ptr<sdk::MessageComposeDelegate>(self()));
+            // One's own work is always a local share: "来听听我家宝宝…" with its name and address.
+            composer->setBody(MWRecordSharer::shareContent(data));
+            composer->present();
+            return;
+        }
+    }
+    const char* title = sdk::MessageComposer::isAvailable() ? kSmsUnavailableTitle : kSmsUnsupportedTitle;
+    auto alert =
+        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>{}, "我知道了");
+    alert->show();
+}
+
+void MWMyHomePageController::messageComposeDidFinish(sdk::MessageComposer& composer,
+                                                     sdk::MessageComposeResult) {
+    composer.setDelegate({});
+    if (composer_.get() == &composer) composer_.reset();
 }
 
 // ---- Delete ----
@@ -525,18 +550,18 @@ void MWMyHomePageController::deleteUpLoad() {
 
 void MWMyHomePageController::showDeleteHud(const std::string& text) {
     if (!deleteHud_) {
+        // The ready-made busy box (its spinner and text inside it), 10 points below the page's centre.
         const ui::Rect bounds = view()->bounds();
-        deleteHud_ = std::make_shared<ui::View>(
-            ui::Rect{(bounds.size.width - 120) / 2, (bounds.size.height - 100) / 2 + 10, 120, 100});
+        constexpr double kWidth = MWAccountProgressOverlay::kPanelWidth;
+        constexpr double kHeight = MWAccountProgressOverlay::kPanelHeight;
+        deleteHud_ = MWAccountProgressOverlay::makePanel(text);
+        deleteHud_->setFrame(ui::Rect{(bounds.size.width - kWidth) / 2,
+                                      (bounds.size.height - kHeight) / 2 + 10, kWidth, kHeight});
         deleteHud_->setTag(kDeleteHudTag);
-        deleteHud_->setBackgroundColor(ui::Color::rgb(0, 0, 0, 0.7));
-        auto label = std::make_shared<ui::Label>(ui::Rect{0, 60, 120, 30});
-        label->setTextColor(ui::Color::white(1.0));
-        label->setTextAlignment(ui::TextAlignment::Center);
-        deleteHud_->addSubview(label);
         view()->addSubview(deleteHud_);
+        return;
     }
-    if (auto label = std::dynamic_pointer_cast<ui::Label>(deleteHud_->subviews().front()))
+    if (auto label = std::dynamic_pointer_cast<ui::Label>(deleteHud_->subviews().back()))
         label->setText(text);
 }
 

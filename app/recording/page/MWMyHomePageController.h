@@ -11,7 +11,9 @@
 // The first page is requested when the page comes on screen with an empty list; nothing is requested and
 // nothing deleted without a login. At most one page request and one delete run at a time. A failed delete
 // removes the "删除中" panel, tells the user ("删除失败") and lets a new delete start; a failed pull-up tells
-// the footer that loading finished, so it can be pulled again.
+// the footer that loading finished, so it can be pulled again. Sharing a work by text message presents the
+// platform's composer (the app shows it on its compose screen) and lets it go when it finishes; without
+// one, an alert's title says why.
 //
 // Playing a work and the recording screen belong to other subsystems: they come in through playEntries()
 // and recordScreenMaker() (nothing happens without them). So do the contest list that names a work's
@@ -33,6 +35,7 @@
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
+#include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TableView.h"
 
@@ -43,6 +46,7 @@ class MWNewLoadingView;
 class MWParticipatedData;
 
 class MWShareViewDelegate;
+struct MWShareData;
 
 class MWMyHomePageController : public MWBaseViewController,
                                public ui::TableViewDataSource,
@@ -53,7 +57,8 @@ class MWMyHomePageController : public MWBaseViewController,
                                public MWOneBookNavBarDelegate,
                                public MWSomebodyHeaderDelegate,
                                public participatedCellDelegate,
-                               public MWNewStoryMenuViewSelectDelegate {
+                               public MWNewStoryMenuViewSelectDelegate,
+                               public sdk::MessageComposeDelegate {
 public:
     static constexpr const char* kTitle = "我的宝贝秀";
     static constexpr const char* kMessageCountKey = "messageCount";
@@ -62,6 +67,8 @@ public:
     static constexpr int kDeleteHudTag = 4102;
     static constexpr double kTotalsHeight = 37;
     static constexpr double kRowHeight = 63;
+    static constexpr const char* kSmsUnavailableTitle = "设备没有短信功能";
+    static constexpr const char* kSmsUnsupportedTitle = "iOS版本过低,iOS4.0以上才支持程序内发送短信";
 
     // Plays `works` from `index` on the entry play page (reusing one in the navigation stack).
     using PlayEntries =
@@ -111,6 +118,8 @@ public:
     const std::shared_ptr<MWOneBookNavBarView>& customNavBarView() const { return customNavBarView_; }
     const std::shared_ptr<MWNewStoryMenuView>& menuView() const { return menuView_; }
     const std::shared_ptr<MWParticipatedData>& operatingRecord() const { return operatingRecord_; }
+    // The text-message composer this page put on screen, until it finishes.
+    const std::shared_ptr<sdk::MessageComposer>& composer() const { return composer_; }
 
     // Drops a running page request and asks for the page after the last listed work (signed in only).
     void createFooterAction();
@@ -136,6 +145,8 @@ public:
     // header needs nothing of the community folder).
     void shareItemClick(int tag);
     void alertViewDidDismiss(ui::AlertView& alert, int buttonIndex) override;
+    // The composer finished (sent, cancelled or failed): it has left the screen; the page lets it go.
+    void messageComposeDidFinish(sdk::MessageComposer& composer, sdk::MessageComposeResult result) override;
 
     // ---- Table ----
     int numberOfSectionsInTableView(ui::TableView&) override { return 2; }
@@ -158,6 +169,8 @@ private:
     void removeWaitingView();
     void showAlert(const std::string& message);
     void share(const std::shared_ptr<MWParticipatedData>& work);
+    // A composer with the share text when the device can send text, else the alert that says why not.
+    void SmsShare(const MWShareData& data);
     void confirmDelete(const std::shared_ptr<MWParticipatedData>& work);
     void showDeleteHud(const std::string& text);
     void removeDeleteHud();
@@ -181,6 +194,7 @@ private:
     std::shared_ptr<MWParticipatedData> operatingRecord_;
     std::shared_ptr<MWParticipatedData> deletingRecord_;
     std::shared_ptr<MWNewStoryMenuView> menuView_;
+    std::shared_ptr<sdk::MessageComposer> composer_;
     std::shared_ptr<ui::View> deleteHud_;
     core::Timer hudTimer_;
     core::ObserverToken messageObserver_;

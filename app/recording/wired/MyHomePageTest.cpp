@@ -1,6 +1,6 @@
 // The own baby-show page against the content server: the first page and the pull-up (command 508), the
-// work menus and their information texts, deleting a work (command 534) with its waiting panel, the
-// message-centre count and the invitation row.
+// work menus and their information texts, sharing a work by text message, deleting a work (command 534) with
+// its waiting panel, the message-centre count and the invitation row.
 #include <gtest/gtest.h>
 
 #include "app/account/AccountTestSupport.h"
@@ -10,10 +10,14 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/kit/common/MWMessageComposeController.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/page/MWMyHomePageController.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SimpleControls.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/UploadServant.h"
 
 namespace account_test {
@@ -181,6 +185,61 @@ TEST_F(MyHomePageTest, MenusFollowTheReviewStateAndContestEntry) {
     EXPECT_FALSE(page->operatingRecord());
 }
 
+TEST_F(MyHomePageTest, TheTextMessageShareShowsAComposerThatClosesAndIsLetGo) {
+    serveWorks(3);
+    auto page = openPage();
+    ASSERT_EQ(page->uploads().size(), 3u);
+    // Work 3 passed: its menu's "分享" opens the share panel, whose "短信" composes the message.
+    page->popMenuBtnPressed(*row(page, 3));
+    advance(1);
+    ASSERT_TRUE(ui::TestDriver::tapText("分享"));
+    advance(1);
+    ASSERT_TRUE(ui::TestDriver::tapText("短信"));
+    advance(1);
+    std::weak_ptr<sdk::MessageComposer> composer = sdk::MessageComposer::presentedComposer();
+    ASSERT_FALSE(composer.expired()) << topAlertText();
+    const std::string body =
+        "来听听我家宝宝在#蓝豆豆呀#里的录音《作品3》,真是太棒了!http://127.0.0.1:1/share/3";
+    EXPECT_EQ(composer.lock()->body(), body);
+    auto screen = MWMessageComposeController::showing(*composer.lock());
+    ASSERT_TRUE(screen) << "on a screen the person sees";
+    EXPECT_TRUE(screen->isOnScreen());
+    EXPECT_EQ(screen->bodyView()->text(), body);
+    EXPECT_TRUE(ui::TestDriver::isVisible(*screen->sendButton()));
+
+    ASSERT_TRUE(ui::TestDriver::tap(screen->cancelButton()));
+    advance(1);
+    EXPECT_FALSE(screen->isOnScreen());
+    screen.reset();
+    EXPECT_FALSE(page->composer());
+    EXPECT_FALSE(sdk::MessageComposer::presentedComposer());
+    EXPECT_TRUE(composer.expired()) << "let go once it finished";
+}
+
+TEST_F(MyHomePageTest, WithoutTextMessagesTheShareSaysWhyInTheAlertsTitle) {
+    serveWorks(3);
+    auto page = openPage();
+    page->popMenuBtnPressed(*row(page, 3));
+    page->selectEvent(*page->menuView(), 2);
+    ASSERT_TRUE(page->operatingRecord());
+    struct Case {
+        bool available;
+        const char* title;
+    };
+    const Case cases[] = {{true, "设备没有短信功能"}, {false, "iOS版本过低,iOS4.0以上才支持程序内发送短信"}};
+    for (const auto& c : cases) {
+        sdk::MessageComposer::setAvailable(c.available, false);
+        page->shareItemClick(895);
+        EXPECT_EQ(topAlertText(), std::string(c.title) + "|");
+        ASSERT_TRUE(ui::Application::shared().topAlert());
+        EXPECT_EQ(ui::Application::shared().topAlert()->numberOfButtons(), 1);
+        EXPECT_EQ(ui::Application::shared().topAlert()->buttonTitleAtIndex(0), "我知道了");
+        ui::Application::shared().topAlert()->clickButtonAtIndex(0);
+        EXPECT_FALSE(sdk::MessageComposer::presentedComposer());
+    }
+    sdk::MessageComposer::setAvailable(true, true);
+}
+
 TEST_F(MyHomePageTest, DeleteRemovesTheRowAndAFailedOneTellsTheUser) {
     serveWorks(3);
     auto page = openPage();
@@ -193,6 +252,17 @@ TEST_F(MyHomePageTest, DeleteRemovesTheRowAndAFailedOneTellsTheUser) {
     ASSERT_TRUE(page->hasDeleteAction());
     auto hud = page->view()->viewWithTag(MWMyHomePageController::kDeleteHudTag);
     ASSERT_TRUE(hud);
+    // A busy box 10 points below the page's centre, its spinner and text inside it.
+    const ui::Rect bounds = page->view()->bounds();
+    EXPECT_EQ(hud->frame(),
+              (ui::Rect{(bounds.size.width - 120) / 2, (bounds.size.height - 100) / 2 + 10, 120, 100}));
+    EXPECT_EQ(ui::TestDriver::findAll<ui::ActivityIndicatorView>(hud).size(), 1u);
+    for (const auto& part : hud->subviews()) {
+        const ui::Rect f = part->frame();
+        EXPECT_TRUE(f.origin.x >= 0 && f.origin.y >= 0 && f.origin.x + f.size.width <= 120 &&
+                    f.origin.y + f.size.height <= 100);
+    }
+    EXPECT_TRUE(ui::TestDriver::findView("删除中", hud));
     // A second delete cannot start while one runs.
     page->popMenuBtnPressed(*row(page, 1));
     page->selectEvent(*page->menuView(), 5);

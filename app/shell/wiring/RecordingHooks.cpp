@@ -15,12 +15,15 @@
 
 namespace {
 
-// The entry play page when the stack holds one; else the first baby-show page or personal page that was not
-// itself opened after a recording.
+// The entry play page when the stack holds one; else a contest's rank page; else the first baby-show page or
+// personal page that was not itself opened after a recording. Each kind is looked for from the bottom.
 std::shared_ptr<ui::ViewController>
 recordFlowBackTarget(const std::vector<std::shared_ptr<ui::ViewController>>& stack) {
     for (const auto& screen : stack) {
         if (std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen)) return screen;
+    }
+    for (const auto& screen : stack) {
+        if (std::dynamic_pointer_cast<MWMatchRankController>(screen)) return screen;
     }
     for (const auto& screen : stack) {
         auto personal = std::dynamic_pointer_cast<MWPersonalViewController>(screen);
