@@ -228,6 +228,15 @@ struct CloudStoreServant::Routes {
                     break;
                 }
                 if (answer.empty() && !closeMidReply) {
+                    if (const Upload* whole = self.wholeUploadLike(*session)) {
+                        // The store already keeps these bytes: the upload is complete, whatever was sent.
+                        upload->sink = whole->sink;
+                        upload->received = session->size;
+                        session->complete = true;
+                        answer = cloudReply(1, 0);
+                    }
+                }
+                if (answer.empty() && !closeMidReply) {
                     const size_t at = kCloudHeaderBytes + kCloudBlockBytes;
                     Job job{upload->sink, upload->received, req.body.substr(at, chunk.length)};
                     const bool last = upload->received + chunk.length >= session->size;
@@ -262,6 +271,15 @@ struct CloudStoreServant::Routes {
         res.set_content(answer, "application/octet-stream");
     }
 };
+
+const CloudStoreServant::Upload* CloudStoreServant::wholeUploadLike(const Session& session) const {
+    if (session.complete) return nullptr;
+    for (const auto& [field, upload] : uploads_) {
+        const Session& other = upload.session;
+        if (other.complete && other.sha1Hex == session.sha1Hex && other.size == session.size) return &upload;
+    }
+    return nullptr;
+}
 
 CloudStoreServant::Sink::~Sink() {
     if (fd >= 0) ::close(fd);

@@ -7,6 +7,9 @@
 //   big-endian). It checks the magic, the command 1000, the lengths, the check-sum of an address it gave
 //   and the SHA-1 of that upload, and that the chunk starts at the offset it asked for; then it keeps the
 //   bytes and answers status 0 with the next offset, or 1 once the file is whole (and its SHA-1 matches).
+//   A store decides for itself when it holds a file: a chunk of an upload whose bytes it already keeps
+//   whole (another upload of the same SHA-1 and size that completed) is answered 1 at once, at whatever
+//   offset it comes, and the upload shares that upload's bytes.
 //   Uploads survive between requests (and between runs of the app) by their check-sum. The bytes of an
 //   upload are kept in a file of its own under the data folder (".cloud-store"), as a store keeps them,
 //   and its SHA-1 grows with every chunk: a large upload costs the server no memory and is not read again
@@ -111,6 +114,9 @@ private:
         std::string bytes;
     };
 
+    // A completed upload of the same SHA-1 and size as `session` (itself not complete), or none. Under
+    // mutex_.
+    const Upload* wholeUploadLike(const Session& session) const;
     // Queues a chunk's bytes for the keeper (waits while kQueuedChunks are queued).
     void queueWrite(Job job);
     // Returns once every queued chunk is written and hashed.

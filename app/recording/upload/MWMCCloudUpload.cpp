@@ -450,17 +450,8 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
         fail(MWUploadErrors::error(MWUploadErrors::kUnusableReply));
         return;
     case FtnReply::Kind::Complete: {
-        // The reply carries no length, so the length is checked on this side: the chunk it answers must
-        // have ended at the file's size, and the file must still have that size (the SHA-1 every chunk
-        // carries was taken of it). A store that claims bytes it was never sent has not stored the file.
-        const auto onDisk = core::files::fileSize(info_.filePath);
-        if (info_.fileSize < 0 || sentChunkEnd_ != static_cast<uint64_t>(info_.fileSize) || !onDisk ||
-            *onDisk != static_cast<uint64_t>(info_.fileSize)) {
-            fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                                  "微云上传过程中失败（文件没有传完就说完成了）,%d(0是照片，1是音乐)",
-                                  type_));
-            return;
-        }
+        // The store decides when it holds the file: it may answer "complete" before the last chunk (it
+        // already keeps a file of this SHA-1 and size), and the file is then stored whatever was sent.
         const int type = type_;
         const int64_t size = info_.fileSize;
         changeRecordOnQueue(info_.objectID, [type, size](CDRecord& record) {

@@ -21,8 +21,8 @@
 // Bounds: a reply too short for what its status needs fails (-40001); a store that names an offset past
 // the file fails (-40001); one that does not move forward for kMaxStalledReplies replies in a row, or keeps
 // the upload going for more than twice the file's chunk count (plus a margin), fails (-40001): the loop
-// always ends. A "complete" that does not answer a chunk ending at the file's size (the store claims bytes
-// it was never sent), or that comes after the file's size changed, fails (-40001) and stores nothing.
+// always ends. The store decides the chunk sequence and when the file is whole: a "complete" marks the
+// file stored at whatever chunk it answers (a store that already keeps the same bytes answers it at once).
 // Certificate checks stay on for both requests. At most two chunks are in memory at a time (the one in
 // flight and the next, read ahead while the store takes the first); the file is never loaded whole.
 //
@@ -201,8 +201,7 @@ private:
     int file_ = -1; // the file, opened by the first chunk and kept open for the rest
     int type_ = 0;
     uint32_t dataUpLoadOffset_ = 0;
-    // Where the chunk in flight ends: a "complete" is believed only once the store has been sent the
-    // file's last byte in a chunk it took.
+    // Where the chunk in flight ends (the next one, read ahead, starts there).
     uint64_t sentChunkEnd_ = 0;
     // The chunk after the one in flight, read while the store takes that one: the store nearly always
     // asks for it next, and then it goes out without waiting for the disk. Dropped when it asks for

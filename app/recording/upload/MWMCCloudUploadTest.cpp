@@ -11,7 +11,6 @@
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Digest.h"
 #include "platform/net/HttpClient.h"
-#include "platform/net/LoopbackServer.h"
 
 namespace {
 
@@ -382,54 +381,56 @@ TEST_F(CloudUploadTest, AMisbehavingStoreEndsTheUploadAndTheRecordKeepsItsFile) 
     }
 }
 
-} // namespace
+// The store decides when it holds a file. One that already keeps the same bytes (another recording's
+// upload of the same picture) answers "complete" to a chunk before the last, or to the first: the file is
+// stored there and then, and nothing more is sent.
+TEST_F(CloudUploadTest, TheStoreMayAnswerCompleteBeforeTheLastChunk) {
+    struct Case {
+        const char* name;
+        bool cutShortFirst; // the recording's own upload stopped after its first chunk, before the other's
+        std::vector<uint32_t> offsets; // the chunks of the recording's own upload that the store saw
+    };
+    const Case cases[] = {
+        {"at the first chunk", false, {0}},
+        {"at a resumed chunk", true, {0, 131072, 131072}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->protocol().reset();
+        auto mine = recordWithPicture(300000);
+        if (c.cutShortFirst) {
+            cloud().setRefuseAfterChunks(1);
+            EXPECT_FALSE(uploadPicture(mine));
+            EXPECT_EQ(fresh(mine)->upload_pic_offset(), 131072);
+            cloud().setRefuseAfterChunks(-1);
+        }
+        files_.reset();
+        // Another recording with the same picture goes up whole.
+        auto other = recordWithPicture(300000);
+        ASSERT_TRUE(uploadPicture(other)) << (error_ ? error_->message : "");
+        const std::string otherFile = address_->file_id;
+        const size_t before = cloud().chunks().size();
 
-namespace {
-
-std::string ftnReply(uint8_t status) {
-    std::string s;
-    for (uint32_t v : {kFtnMagic, 0u, 0u, 1u})
-        for (int shift : {24, 16, 8, 0})
-            s.push_back(char((v >> shift) & 0xff));
-    return s + char(status);
-}
-
-// A store that answers "complete" to a chunk that does not end at the file's size (it claims bytes it was
-// never sent) has not stored the file: the upload fails and the recording is not marked stored.
-TEST_F(CloudUploadTest, ACompleteForBytesTheStoreWasNeverSentIsAFailure) {
-    auto record = recordWithPicture(200000); // two chunks
-    record->setValue("upload_pic_uploadState", store::Value());
-    record->setValue("upload_pic_offset", store::Value());
-    ASSERT_TRUE(CDRecord::saveCurrentContext());
-    net::LoopbackServer store;
-    std::atomic<int> chunks{0};
-    store.setPayloadMaxLength(size_t{1} << 20);
-    store.http().Post("/ftn_handler", [&chunks](const httplib::Request&, httplib::Response& res) {
-        ++chunks;
-        res.set_content(ftnReply(1), "application/octet-stream");
-    });
-    ASSERT_TRUE(store.start().ok());
-
-    MWOneUploadFileInfo info;
-    info.filePath = *record->pic_path();
-    info.fileSize = int64_t(picture_.size());
-    info.sha1Str = core::digest::sha1Hex(picture_);
-    info.md5Str = core::digest::md5Hex(picture_);
-    info.csum = std::string(kFtnCheckSumSize * 2, 'a');
-    info.host_port = store.baseUrl() + "/ftn_handler";
-    info.type = 0;
-    info.objectID = record->objectID();
-    auto self = std::shared_ptr<CloudUploadTest>(this, [](CloudUploadTest*) {});
-    files_ = std::make_shared<MWMCUploadfileSerice>(info);
-    files_->setDelegate(std::static_pointer_cast<MWMCUploadFileServiceDelegate>(self));
-    files_->start();
-    ASSERT_TRUE(waitFor([&] { return stored_ || error_; }));
-    onWorkQueue([] {});
-    EXPECT_FALSE(stored_);
-    ASSERT_TRUE(error_);
-    EXPECT_EQ(error_->code, MWUploadErrors::kCloudUploadFailed);
-    EXPECT_EQ(chunks.load(), 1);
-    EXPECT_FALSE(fresh(record)->upload_pic_uploadState());
+        ASSERT_TRUE(uploadPicture(mine)) << (error_ ? error_->message : "");
+        EXPECT_NE(address_->file_id, otherFile);
+        std::vector<uint32_t> offsets;
+        for (const auto& chunk : cloud().chunks())
+            offsets.push_back(chunk.offset);
+        // The other upload's three chunks lie between the first and the resumed ones.
+        std::vector<uint32_t> own(offsets.begin(), offsets.begin() + (c.cutShortFirst ? 2 : 0));
+        own.insert(own.end(), offsets.begin() + static_cast<long>(before), offsets.end());
+        EXPECT_EQ(own, c.offsets);
+        EXPECT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+        EXPECT_EQ(cloud().chunks().size(), before + 1) << "no chunk after the answer";
+        auto stored = fresh(mine);
+        EXPECT_EQ(stored->upload_pic_uploadState(), 1);
+        EXPECT_EQ(stored->upload_pic_offset(), 300000);
+        auto session = cloud().session(address_->file_id);
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->complete);
+        EXPECT_EQ(session->bytes, picture_);
+        files_.reset();
+    }
 }
 
 } // namespace
