@@ -17,7 +17,6 @@
 #include "app/recording/upload/MWUploadManager.h"
 #include "platform/core/Config.h"
 #include "platform/core/Dates.h"
-#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
