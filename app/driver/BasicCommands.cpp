@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -132,6 +134,35 @@ std::optional<ui::Point> fingerPoint(const ui::View& view, ui::ViewPtr& cover) {
     return std::nullopt;
 }
 
+// What a stroke can change: where each scroll view on screen comes to rest once its move has ended (a
+// paging one on the page nearest its offset, any other inside its content), and the screen's tree (a
+// swipe a recogniser answers). A stroke that leaves both as they were moved nothing.
+struct StrokeState {
+    std::vector<std::pair<const ui::ScrollView*, ui::Point>> rests;
+    std::string tree;
+    bool settling = false; // a scroll view was still moving from an earlier stroke
+
+    static StrokeState now() {
+        StrokeState state;
+        for (const auto& scroll : ui::TestDriver::findAll<ui::ScrollView>()) {
+            if (!ui::TestDriver::isVisible(*scroll)) continue;
+            const ui::Rect b = scroll->bounds();
+            ui::Point rest = b.origin;
+            if (scroll->isPagingEnabled()) {
+                if (b.width() > 0) rest.x = std::round(rest.x / b.width()) * b.width();
+                if (b.height() > 0) rest.y = std::round(rest.y / b.height()) * b.height();
+            }
+            const ui::Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
+            rest = {std::clamp(rest.x, lo.x, hi.x), std::clamp(rest.y, lo.y, hi.y)};
+            state.rests.emplace_back(scroll.get(), rest);
+            state.settling = state.settling || scroll->isDecelerating();
+        }
+        state.tree = ui::dumpScreen();
+        return state;
+    }
+    bool sameAs(const StrokeState& other) const { return rests == other.rests && tree == other.tree; }
+};
+
 } // namespace
 
 CommandMode::Reply tapCommand(const std::string& target) {
@@ -206,8 +237,18 @@ CommandMode::Reply swipeCommand(const std::string& args) {
         if (!at && cover) return {false, "\"" + target + "\" is covered by " + cover->className()};
         if (!at) return {false, "nothing to swipe shows \"" + target + "\""};
     }
+    const StrokeState before = StrokeState::now();
     if (!ui::TestDriver::panAt(*at, stroke, kMoves)) {
         return {false, "the swipe was not taken"};
+    }
+    CommandMode::layoutAll();
+    if (StrokeState::now().sameAs(before)) {
+        // A pager still sliding from the last swipe takes the next stroke from where it is and comes to
+        // rest on the same page: the command mode's clock runs only in a wait.
+        return {false,
+                before.settling
+                    ? "swipe: nothing moved: the page was still settling from the last swipe (wait first)"
+                    : "swipe: nothing moved (nothing there turns or scrolls " + direction + ")"};
     }
     return {};
 }

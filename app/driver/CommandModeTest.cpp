@@ -30,12 +30,15 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/shell/MWNewSplash40View.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/Text.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "testing/content-server/ContentServer.h"
@@ -348,6 +351,41 @@ TEST_F(CommandModeTest, TapsLandWhereAFingerWouldAndTheFirstStartIsPassedByItsBu
     table->removeFromSuperview();
 }
 
+// A swipe answers "ok" only when it turned a page, scrolled, or changed the screen: a stroke at a pager's
+// edge, or one right after another while the page still slides (the program's clock runs only in a wait),
+// fails.
+TEST_F(CommandModeTest, ASwipeThatMovesNothingFails) {
+    launch(); // a first start: the welcome pages
+    auto run = [](const std::string& line) {
+        std::istringstream in(line + "\n");
+        std::ostringstream out;
+        CommandMode().run(in, out);
+        return out.str();
+    };
+    std::shared_ptr<ui::ScrollView> pager;
+    for (const auto& welcome : ui::TestDriver::findAll<MWNewSplash40View>())
+        if (ui::TestDriver::isVisible(*welcome)) pager = welcome->scrollView();
+    ASSERT_TRUE(pager);
+    ASSERT_EQ(pager->contentOffset().x, 0);
+    const double page = pager->bounds().width();
+
+    EXPECT_NE(run("swipe right").find("failed: swipe: nothing moved (nothing there turns or scrolls right)"),
+              std::string::npos)
+        << "the first page";
+    EXPECT_NE(run("swipe left").find("ok"), std::string::npos);
+    EXPECT_NE(run("swipe left")
+                  .find("failed: swipe: nothing moved: the page was still settling from the last swipe"),
+              std::string::npos);
+    advance(1.0); // the page slides on the test's clock (a wait's time in the program)
+    EXPECT_EQ(pager->contentOffset().x, page) << "one page turned";
+    EXPECT_NE(run("swipe left").find("ok"), std::string::npos);
+    advance(1.0); // the page slides on the test's clock (a wait's time in the program)
+    EXPECT_EQ(pager->contentOffset().x, 2 * page);
+    EXPECT_NE(run("swipe right").find("ok"), std::string::npos);
+    advance(1.0); // the page slides on the test's clock (a wait's time in the program)
+    EXPECT_EQ(pager->contentOffset().x, page);
+}
+
 // The play command against the sample catalogue: the records come from the story servant, the list goes
 // through the player facade, and the story plays from the content server.
 class PlayCommandTest : public CommandServerTest {
@@ -490,6 +528,32 @@ TEST_F(PlayCommandTest, OpensEveryLibraryScreen) {
     EXPECT_EQ(lines[4], "failed: open local: audio or video");
     EXPECT_EQ(lines[5], "failed: open chooser: no such story");
     EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+
+    // A screen that would show under an alert or a presented screen is not opened: a person could not
+    // have reached it, and the command says what is on top.
+    auto alert =
+        std::make_shared<ui::AlertView>("提示", "还在这里", std::weak_ptr<ui::AlertViewDelegate>{}, "好");
+    alert->show();
+    lines = run("open downloading\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "failed: open downloading: the screen would show under the alert \"提示\" (close it first)");
+    EXPECT_EQ(top(), before);
+    alert->dismissWithClickedButtonIndex(0, false);
+    auto modal = std::make_shared<ui::ViewController>();
+    auto root = MWHelper::window()->rootViewController();
+    root->presentViewController(modal, false);
+    lines = run("open local\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "failed: open local: the screen would show under the screen " +
+                            ui::classNameOf(typeid(ui::ViewController)) +
+                            " presented over the tabs (close it first)");
+    EXPECT_EQ(top(), before);
+    root->dismissViewController(false);
+    lines = run("open local\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWLocalStoryController>(top()));
 }
 
 // The course screens: the list of the sample home entry loads its courses, after which a course's pages can

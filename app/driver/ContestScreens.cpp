@@ -233,12 +233,16 @@ CommandMode::Reply contestPraise(const std::string& args, std::ostream& out) {
     auto& entry = entryFor(*id);
     auto& bar = state.bars[*id];
     auto listener = std::make_shared<ContestListener>();
-    if (runAction(std::make_shared<MWARPraiseAction>(static_cast<uint32_t>(*id), 0), listener)) {
-        const core::Error error = listener->error.value_or(core::Error{"", -1, ""});
-        out << state.memory.praiseFailed(error, bar) << "\n";
-    } else {
-        state.memory.praiseSucceeded(entry, false, bar);
+    if (auto failure =
+            runAction(std::make_shared<MWARPraiseAction>(static_cast<uint32_t>(*id), 0), listener)) {
+        // Refused (praised already, no such entry) or unanswered: the page's toast, and the command fails.
+        const std::string toast =
+            state.memory.praiseFailed(listener->error.value_or(core::Error{"", -1, ""}), bar);
+        out << toast << "\n";
+        printBar(out, *id, bar);
+        return {false, "contest praise: " + toast + " (" + *failure + ")"};
     }
+    state.memory.praiseSucceeded(entry, false, bar);
     printBar(out, *id, bar);
     return {};
 }

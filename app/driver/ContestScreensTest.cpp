@@ -55,10 +55,23 @@ TEST_F(ContestScreensTest, PlayAndPraiseAnEntry) {
     EXPECT_TRUE(has(lines, "entry 101005 listens 126 praise 128 shares 1 comments 0")) << all;
     EXPECT_TRUE(has(lines, "entry 101005 listens 126 praise 129 shares 1 comments 0 praised")) << all;
     EXPECT_TRUE(has(lines, "已赞过,24小时内无法重复点赞")) << all;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("failed: contest praise: 已赞过,24小时内无法重复点赞 (", 0), 0u)
+        << "the refused praise fails: " << lines.back();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ok"), 6) << "every other command answered ok";
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          "entry 101005 listens 126 praise 129 shares 1 comments 0 praised"),
               2)
         << "the refused second praise keeps the count";
+}
+
+// A praise the server refuses (no such entry) praises nothing: the command fails with the page's toast.
+TEST_F(ContestScreensTest, PraiseOfNoSuchEntryFails) {
+    auto lines = run("contest list\ncontest praise 1\n");
+    const auto all = ::testing::PrintToString(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("failed: contest praise: 网络错误，请重试 (", 0), 0u) << all;
+    EXPECT_TRUE(has(lines, "entry 1 listens 0 praise 0 shares 0 comments 0")) << all;
 }
 
 TEST_F(ContestScreensTest, BadArgumentsFail) {

@@ -1,5 +1,10 @@
 #include "app/driver/OpenCommand.h"
 
+#include <algorithm>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationPlayController.h"
@@ -38,7 +43,10 @@
 #include "app/library/MWStoryHistoryController.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -204,7 +212,93 @@ std::shared_ptr<MWCourse> loadedCourse(int64_t courseID) {
     return nullptr;
 }
 
+namespace {
+
+// The screen presented over everything, frontmost (presentations hang off the window's root).
+std::shared_ptr<ui::ViewController> frontPresented() {
+    auto w = ui::Application::shared().keyWindow();
+    std::shared_ptr<ui::ViewController> front;
+    for (auto c = w && w->rootViewController() ? w->rootViewController()->presentedViewController() : nullptr;
+         c; c = c->presentedViewController()) {
+        front = c;
+    }
+    return front;
+}
+
+bool isPresented(const std::shared_ptr<ui::ViewController>& screen) {
+    auto w = ui::Application::shared().keyWindow();
+    for (auto c = w && w->rootViewController() ? w->rootViewController()->presentedViewController() : nullptr;
+         c; c = c->presentedViewController()) {
+        if (c == screen) return true;
+    }
+    return false;
+}
+
+// What lies over the selected tab's screens when a command starts: alerts and sheets, and the screen
+// presented over everything. A screen opened under any of them is not seen, whatever the command did.
+struct Overlays {
+    std::vector<std::shared_ptr<ui::AlertView>> alerts;
+    std::vector<std::shared_ptr<ui::ActionSheet>> sheets;
+    std::shared_ptr<ui::ViewController> front;
+    std::shared_ptr<ui::ViewController> top; // the selected tab's top screen
+
+    static Overlays now() {
+        Overlays o;
+        const auto& app = ui::Application::shared();
+        o.alerts = app.visibleAlerts();
+        o.sheets = app.visibleActionSheets();
+        o.front = frontPresented();
+        auto nav = MWHelper::selectedNavigationController();
+        o.top = nav ? nav->topViewController() : nullptr;
+        return o;
+    }
+
+    // What of these is still on screen over `opened` (null: nothing new showed), or nothing.
+    std::optional<std::string> coverOf(const std::shared_ptr<ui::ViewController>& opened) const {
+        const auto& app = ui::Application::shared();
+        for (const auto& alert : app.visibleAlerts()) {
+            if (std::find(alerts.begin(), alerts.end(), alert) == alerts.end()) continue;
+            return "the alert \"" + (alert->title().empty() ? alert->message() : alert->title()) + "\"";
+        }
+        for (const auto& sheet : app.visibleActionSheets()) {
+            if (std::find(sheets.begin(), sheets.end(), sheet) != sheets.end())
+                return "the action sheet \"" + sheet->title() + "\"";
+        }
+        // A screen the command presented lies over what was presented before.
+        if (front && isPresented(front) && !(opened && isPresented(opened) && opened != front)) {
+            const ui::ViewController& shown = *front;
+            return "the screen " + ui::classNameOf(typeid(shown)) + " presented over the tabs";
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
 CommandMode::Reply openCommand(const std::string& args) {
     auto [name, arg] = CommandMode::splitWord(args);
-    return openScreen(name, arg);
+    const Overlays before = Overlays::now();
+    auto reply = openScreen(name, arg);
+    if (!reply.ok) return reply;
+    // The screen the command showed: one it presented, else one it pushed on the selected tab.
+    auto nav = MWHelper::selectedNavigationController();
+    std::shared_ptr<ui::ViewController> opened;
+    bool pushed = false;
+    if (auto front = frontPresented(); front && front != before.front) {
+        opened = front;
+    } else if (auto top = nav ? nav->topViewController() : nullptr; top && top != before.top) {
+        opened = top;
+        pushed = true;
+    }
+    auto cover = before.coverOf(opened);
+    if (!cover) return reply;
+    // A person could not have opened it with that on top: the command takes its screen back and fails.
+    if (pushed && nav && nav->topViewController() == opened) {
+        nav->popViewController(false);
+    } else if (opened && !pushed && frontPresented() == opened) {
+        opened->dismissViewController(false);
+    }
+    return {false, "open " + name + ": " +
+                       (opened ? "the screen would show under " : "nothing showed over ") + *cover +
+                       " (close it first)"};
 }

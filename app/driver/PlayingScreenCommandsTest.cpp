@@ -65,7 +65,8 @@ TEST_F(PlayingScreenCommandsTest, PagesTheShownNormalScreenByName) {
 
 TEST_F(PlayingScreenCommandsTest, SwipesTurnThePagesOffThePlaylistAndBackAsAFingerDoes) {
     // A person's strokes across the content area: two to the right reach the playlist (a third one pushes
-    // at its edge), and one to the left brings the picture back, also on a screen opened again there.
+    // at its edge, turns nothing and fails), and one to the left brings the picture back, also on a screen
+    // opened again there.
     launchLater();
     advance(10.0); // the splash leaves: a finger reaches the screens under it
     MWUserDefaults::setCurrentPlayingModeNormal(true);
@@ -77,15 +78,16 @@ TEST_F(PlayingScreenCommandsTest, SwipesTurnThePagesOffThePlaylistAndBackAsAFing
     struct Step {
         const char* line;
         uint32_t page; // after it (kClosed: the screen is closed)
+        const char* answer = "ok";
     };
     constexpr uint32_t kClosed = UINT32_MAX;
-    for (const Step& step :
-         {Step{"swipe right", 0}, Step{"swipe right", 0}, Step{"swipe left", 1}, Step{"swipe right", 0},
-          Step{"playing close", kClosed}, Step{"play 1002 1001", 0}, Step{"swipe left", 1},
-          Step{"swipe right", 0}, Step{"tap 故事图片", 1}}) {
+    for (const Step& step : {Step{"swipe right", 0}, Step{"swipe right", 0, "failed: swipe: nothing moved"},
+                             Step{"swipe left", 1}, Step{"swipe right", 0}, Step{"playing close", kClosed},
+                             Step{"play 1002 1001", 0}, Step{"swipe left", 1}, Step{"swipe right", 0},
+                             Step{"tap 故事图片", 1}}) {
         SCOPED_TRACE(step.line);
         const auto answer = run(std::string(step.line) + "\n");
-        ASSERT_TRUE(contains(answer, "ok")) << ::testing::PrintToString(answer);
+        ASSERT_TRUE(contains(answer, step.answer)) << ::testing::PrintToString(answer);
         advance(1.0); // the page slides on the test's clock
         if (step.page == kClosed) continue;
         screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(page->subPlayingController());
