@@ -353,7 +353,9 @@ void MWIPhoneStartEngine::initData() {
     }
     seedPropertyListsAfterFirstScreen();
     createLibraryFolders();
-    // The recordings folder exists from here on; recordings whose MP3 a stop cut short convert again.
+    // The recordings folder exists from here on: recordings left unsaved go, and recordings whose MP3 a
+    // stop cut short convert again.
+    MWStoryRecorder::sharedInstance()->removeUnsavedRecordings();
     MWStoryRecorder::sharedInstance()->resumeUnfinishedConversions();
     MWUploadManager::setAllUploadToPause();
     MWVersionUpdateManager::handleWhenVersionUpdate();
