@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kCellId = "MWMessageCenterCell";
 constexpr const char* kEmptyText = "您还没有收到任何消息哦";
+// The empty and error view's picture area, and its text inside that area under the picture.
+const ui::Rect kEmptyPictureArea{36, 10, 250, 202};
+const ui::Rect kEmptyTextFrame{0, 120, 250, 80};
 
 std::optional<std::string> optString(const core::Json& d, const std::string& key) {
     return MWDictionaryActionData::stringForKey(d, key);
@@ -126,18 +129,22 @@ MWMessageCenterController::~MWMessageCenterController() {
 
 void MWMessageCenterController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
-    // The reply box rides on the keyboard; going away is a keyboard 0 high.
+    // The reply box rides on the keyboard; going away is a keyboard 0 high, and a keyboard that changes its
+    // frame (another input method) is a keyboard showing again.
     std::weak_ptr<MWMessageCenterController> weakSelf =
         std::static_pointer_cast<MWMessageCenterController>(shared_from_this());
     auto& center = core::NotificationCenter::defaultCenter();
-    keyboardShowToken_ =
-        center.addObserver(ui::kKeyboardWillShowNotification, [weakSelf](const core::Notification& n) {
-            if (auto page = weakSelf.lock())
-                page->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
-        });
+    auto showing = [weakSelf](const core::Notification& n) {
+        if (auto page = weakSelf.lock())
+            page->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0),
+                                     n.userInfo.value("curve", 0u));
+    };
+    keyboardShowToken_ = center.addObserver(ui::kKeyboardWillShowNotification, showing);
+    keyboardFrameToken_ = center.addObserver(ui::kKeyboardWillChangeFrameNotification, showing);
     keyboardHideToken_ =
         center.addObserver(ui::kKeyboardWillHideNotification, [weakSelf](const core::Notification& n) {
-            if (auto page = weakSelf.lock()) page->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
+            if (auto page = weakSelf.lock())
+                page->keyboardWillChange(0, n.userInfo.value("duration", 0.0), n.userInfo.value("curve", 0u));
         });
     view()->setBackgroundColor(ui::Color::whiteColor());
     const auto bounds = view()->bounds();
@@ -339,41 +346,27 @@ void MWMessageCenterController::comment() {
     shadeView_->addGestureRecognizer(tap);
     view()->addSubview(shadeView_);
 
-    containerView_ = std::make_shared<ui::View>(ui::Rect{0, bounds.size.height - 40, 320, 40});
-    auto background = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 320, 40});
-    background->setImage(stretchedImageNamed("commentBox.png", 30, 26));
-    containerView_->addSubview(background);
-    inputView_ = std::make_shared<ui::TextField>(ui::Rect{6, 5, 308, 30});
-    inputView_->setReturnKeyType(ui::ReturnKeyType::Send);
-    inputView_->setFont(ui::Font::system(15));
+    // The box: one line high at the page's foot, growing upwards with its text up to six lines.
+    containerView_ = MWCommentInputBox::create(bounds.size.width, bounds.size.height, 30, 26);
+    containerView_->setShouldChangeText([weak](ui::TextView& box, const std::string& replacement) {
+        auto self = weak.lock();
+        return !self || self->replyShouldChange(box, replacement);
+    });
+    inputView_ = containerView_->textView();
+    inputView_->setPlaceholderColor(ui::Color::rgb(170, 170, 170));
     if (curMessageCenterData_)
         inputView_->setPlaceholder("回复" + curMessageCenterData_->title.value_or("") + ":");
-    inputView_->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(
-        std::static_pointer_cast<MWMessageCenterController>(shared_from_this())));
-    containerView_->addSubview(inputView_);
     view()->addSubview(containerView_);
     inputView_->becomeFirstResponder();
 }
 
-void MWMessageCenterController::keyboardWillChange(double keyboardHeight, double duration) {
+void MWMessageCenterController::keyboardWillChange(double keyboardHeight, double duration, unsigned curve) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto container = containerView_;
-    if (!container || !isViewLoaded()) return;
+    if (!containerView_ || !isViewLoaded()) return;
     // The keyboard rises from the window's foot: the box sits on its top edge, in the page's own
     // coordinates (the page starts below the navigation bar), and returns to the page's foot after it.
-    const ui::Rect bounds = view()->bounds();
-    double bottom = bounds.size.height;
-    if (keyboardHeight > 0) {
-        if (auto window = view()->window()) {
-            const double pageTop = view()->convertPoint(ui::Point{0, 0}, nullptr).y;
-            bottom = std::min(bottom, window->bounds().size.height - keyboardHeight - pageTop);
-        } else {
-            bottom -= keyboardHeight;
-        }
-    }
-    ui::Rect frame = container->frame();
-    frame.origin.y = bottom - frame.size.height;
-    ui::View::animate(std::max(0.0, duration), [container, frame] { container->setFrame(frame); });
+    containerView_->moveFootTo(MWCommentInputBox::footAboveKeyboard(*view(), keyboardHeight), duration,
+                               curve);
 }
 
 void MWMessageCenterController::closeReplyBox() {
@@ -396,20 +389,14 @@ bool MWMessageCenterController::acceptsReplyChange(std::string& text, ui::TextRa
     return false;
 }
 
-bool MWMessageCenterController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
-                                                                const std::string& replacement) {
-    if (replacement == "\n") {
+bool MWMessageCenterController::replyShouldChange(ui::TextView& box, const std::string& replacement) {
+    if (replacement == ui::TextView::kReturnKeyText) {
         sendReply();
-        return false;
+        return false; // the Send key never puts a line break into the reply
     }
-    std::string text = field.text();
-    if (acceptsReplyChange(text, range, replacement)) return true;
-    field.setText(text);
-    return false;
-}
-
-bool MWMessageCenterController::textFieldShouldReturn(ui::TextField&) {
-    sendReply();
+    std::string text = box.text();
+    if (acceptsReplyChange(text, ui::TextRange{core::utf16Length(text), 0}, replacement)) return true;
+    box.setText(text);
     return false;
 }
 
@@ -431,6 +418,8 @@ void MWMessageCenterController::sendReply() {
 
 void MWMessageCenterController::notice(const std::string& text) {
     MWDownLoadAlertView::sharedAlertView()->showDownLoadCompleteAlertWithString(text);
+    // The bar shows only once it is on the key window.
+    MWDownLoadAlertView::showAlert();
 }
 
 void MWMessageCenterController::showEmptyView(const std::string& text, bool canTap) {
@@ -438,6 +427,9 @@ void MWMessageCenterController::showEmptyView(const std::string& text, bool canT
     auto empty = MWEmptyView::initWithContent(text, canTap);
     empty->setBackgroundColor(ui::Color::clear());
     empty->setFrame(ui::Rect{0, 80, view()->bounds().size.width, view()->bounds().size.height});
+    // The picture area near the top of the view (not at its middle) and the text under the picture.
+    empty->emptyBackgroundView()->setFrame(kEmptyPictureArea);
+    empty->emptyTextlabel()->setFrame(kEmptyTextFrame);
     empty->setTag(kEmptyViewTag);
     empty->setEmptyViewTouchDelegate(std::static_pointer_cast<MWMessageCenterController>(shared_from_this()));
     tableView_->addSubview(empty);

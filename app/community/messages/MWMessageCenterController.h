@@ -18,13 +18,13 @@
 
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/kit/base/MWLoadMoreFooterView.h"
+#include "app/kit/common/MWCommentInputBox.h"
 #include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 
 class MWMessageCenterData;
 class MWMessageCenterFootAction;
@@ -60,7 +60,6 @@ class MWMessageCenterController : public MWBaseViewController,
                                   public MWBaseActionDelegate,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate,
-                                  public ui::TextFieldDelegate,
                                   public MWEmptyViewTouchDelegate,
                                   public MWLoadMoreFooterDelegate {
 public:
@@ -86,9 +85,10 @@ public:
     int32_t countInNet() const { return countInNet_; }
     bool canAddMore() const { return canAddMore_; }
     bool isReloading() const { return reloading_; }
-    const std::shared_ptr<ui::TextField>& inputView() const { return inputView_; }
-    // The reply box (the picture and the field) while it is open.
-    const std::shared_ptr<ui::View>& containerView() const { return containerView_; }
+    // The reply's growing text view (1 to 6 lines) while the box is open.
+    const std::shared_ptr<ui::GrowingTextView>& inputView() const { return inputView_; }
+    // The reply box (the picture and the text view) while it is open; it grows upwards with its text.
+    const std::shared_ptr<MWCommentInputBox>& containerView() const { return containerView_; }
     // The pull-up footer below the last row while more messages may be loaded (from five messages on, and
     // after a load while fewer are shown than the server counts).
     const std::shared_ptr<MWLoadMoreFooterView>& loadMoreFooterView() const { return loadMoreFooterView_; }
@@ -110,13 +110,13 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
 
-    bool textFieldShouldChangeCharacters(ui::TextField&, ui::TextRange range,
-                                         const std::string& replacement) override;
-    bool textFieldShouldReturn(ui::TextField&) override;
+    // The reply box's typing: the Send key (a line break) sends and closes the box; another change is
+    // taken while the reply stays within kMaxReplyLength.
+    bool replyShouldChange(ui::TextView& box, const std::string& replacement);
     void touchEmptyView() override;
     // The keyboard's notices: the reply box rides on a keyboard `keyboardHeight` high (0 when it goes) over
-    // its animation time.
-    void keyboardWillChange(double keyboardHeight, double duration);
+    // its animation time and curve.
+    void keyboardWillChange(double keyboardHeight, double duration, unsigned curve = 0);
 
     // The footer: a pull past the list's end loads more unless a load runs.
     void loadMoreTableFooterDidTriggerRefresh() override { reloadTableViewDataSource(); }
@@ -151,11 +151,12 @@ private:
     bool canAddMore_ = false;
     bool reloading_ = false;
     std::shared_ptr<ui::View> shadeView_;
-    std::shared_ptr<ui::View> containerView_;
-    std::shared_ptr<ui::TextField> inputView_;
+    std::shared_ptr<MWCommentInputBox> containerView_;
+    std::shared_ptr<ui::GrowingTextView> inputView_;
     std::shared_ptr<ui::ActionSheet> sheet_;
     std::shared_ptr<MWLoadMoreFooterView> loadMoreFooterView_;
     std::shared_ptr<MWNewLoadingView> waitingView_;
     core::ObserverToken keyboardShowToken_;
     core::ObserverToken keyboardHideToken_;
+    core::ObserverToken keyboardFrameToken_;
 };

@@ -16,6 +16,7 @@
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
@@ -347,6 +348,118 @@ TEST_F(MessagePageTest, TheReplyBoxRidesOnTheKeyboard) {
     center.post(ui::kKeyboardWillHideNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
     ui::TestDriver::advance(0.3);
     EXPECT_DOUBLE_EQ(bottomInWindow(), 480.0);
+}
+
+// The reply box is a growing text view of 15-point text with the Send key: typed text of 1, 3 and 8 lines
+// shows 1, 3 and 6 lines, and the box grows upwards by as much, its foot staying on the keyboard.
+TEST_F(MessagePageTest, TheReplyBoxGrowsUpwardsWithItsLinesUpToSix) {
+    cache({pageMessage(1, 1)});
+    open();
+    ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 0}));
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("回复评论"));
+    auto box = page->containerView();
+    auto input = page->inputView();
+    ASSERT_TRUE(box && input);
+    EXPECT_TRUE(input->isFirstResponder());
+    EXPECT_EQ(input->font(), ui::Font::system(15));
+    EXPECT_EQ(input->returnKeyType(), ui::ReturnKeyType::Send);
+    EXPECT_EQ(input->placeholder(), "回复sender1:");
+    core::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, {},
+                                                   core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3);
+    const double keyboardTop = box->frame().maxY();
+    ASSERT_DOUBLE_EQ(box->frame().height(), 40);
+    EXPECT_LE(input->frame().maxY(), 40) << "one line fits the 40-point box";
+
+    struct Case {
+        int lines;
+        int shown;
+    };
+    for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{8, 6}, Case{1, 1}}) {
+        SCOPED_TRACE(c.lines);
+        std::string text;
+        for (int i = 0; i < c.lines; ++i)
+            text += (i ? "\n" : "") + std::string("谢谢你");
+        input->setText("");
+        // Pasted at once: a text with line breaks inside is not the Send key.
+        ASSERT_TRUE(ui::TestDriver::typeText(input, text));
+        EXPECT_EQ(input->shownNumberOfLines(), c.shown);
+        EXPECT_DOUBLE_EQ(box->frame().height(),
+                         40 + input->heightForLines(c.shown) - input->heightForLines(1));
+        EXPECT_DOUBLE_EQ(box->frame().maxY(), keyboardTop) << "grown upwards";
+        EXPECT_LE(input->frame().maxY(), box->bounds().height());
+    }
+    // The Send key sends without a line break and closes the box.
+    input->setText("");
+    ASSERT_TRUE(ui::TestDriver::typeText(input, "好的"));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(input));
+    EXPECT_FALSE(page->containerView());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MessageServant::shared().posts().size() == 1; },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(MessageServant::shared().posts()[0]["msg"], "好的");
+}
+
+// The empty view's picture area sits 10 points into the view (80 points down the list), its text 120
+// points into the area, under the picture.
+TEST_F(MessagePageTest, TheEmptyViewSitsNearTheTopOfTheList) {
+    open();
+    auto empty = std::dynamic_pointer_cast<MWEmptyView>(
+        page->tableView()->viewWithTag(MWMessageCenterController::kEmptyViewTag));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->frame().origin.y, 80);
+    EXPECT_EQ(empty->emptyBackgroundView()->frame(), ui::Rect(36, 10, 250, 202));
+    EXPECT_EQ(empty->emptyTextlabel()->frame(), ui::Rect(0, 120, 250, 80));
+    EXPECT_GE(empty->emptyTextlabel()->frame().origin.y, empty->emptyImageView()->frame().maxY());
+    // On screen: 20 points of margin, 80 down the list and 10 into the view, under the navigation bar.
+    const auto area =
+        empty->emptyBackgroundView()->convertRect(empty->emptyBackgroundView()->bounds(), nullptr);
+    const double pageTop = page->view()->convertPoint(ui::Point{0, 0}, nullptr).y;
+    EXPECT_DOUBLE_EQ(area.origin.y, pageTop + 20 + 80 + 10);
+}
+
+// The page's notices reach the screen: the shared text bar is put on the key window with the text, for a
+// failed load and for a reply's success and failure.
+TEST_F(MessagePageTest, NoticesShowOnTheWindow) {
+    auto shownNotice = [&] {
+        auto bar = MWDownLoadAlertView::sharedAlertView();
+        return bar->superview() == window ? bar->currentText() : std::string("(not on the window)");
+    };
+    auto settleBar = [] {
+        ui::TestDriver::advance(MWDownLoadAlertView::kDisplayDuration +
+                                2 * MWDownLoadAlertView::kSlideDuration + 1);
+        MWDownLoadAlertView::destroySharedAlertView();
+    };
+    std::vector<core::Json> five;
+    for (int i = 1; i <= 5; ++i)
+        five.push_back(pageMessage(i, 1));
+    cache(five);
+    open();
+    MessageServant::shared().failNext(MessageServant::kPollCID, 5);
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(shownNotice(), "网络错误，请重试");
+    settleBar();
+
+    struct Case {
+        bool fails;
+        std::string notice;
+    };
+    for (const Case& c : {Case{false, "发送评论成功."}, Case{true, "发送评论失败."}}) {
+        SCOPED_TRACE(c.notice);
+        if (c.fails) MessageServant::shared().failNext(MessageServant::kPostCommentCID, 5);
+        const size_t before = MessageServant::shared().posts().size();
+        ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 0}));
+        ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("回复评论"));
+        ASSERT_TRUE(ui::TestDriver::typeText(page->inputView(), "谢谢"));
+        ASSERT_TRUE(ui::TestDriver::pressReturn(page->inputView()));
+        ASSERT_TRUE(
+            core::RunLoop::main()->runUntil([&] { return MWDownLoadAlertView::sharedAlertView()->tipShow(); },
+                                            std::chrono::milliseconds(10000)));
+        EXPECT_EQ(shownNotice(), c.notice);
+        EXPECT_EQ(MessageServant::shared().posts().size(), before + 1) << "the reply reached the server";
+        settleBar();
+    }
 }
 
 TEST(MWGetStoryInfoActionTest, TheRecordingAndItsAuthorAreReadWithTypedReads) {

@@ -8,6 +8,7 @@
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/kit/common/MWCommentInputBox.h"
 #include "app/kit/common/MWTextField.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
@@ -35,20 +36,6 @@ int entryCommentsNextTag() {
 std::shared_ptr<MWNewGoodSoundPlayView> entryCommentsSelf(MWNewGoodSoundPlayView& page) {
     return std::static_pointer_cast<MWNewGoodSoundPlayView>(page.shared_from_this());
 }
-
-// The comment box's delegate: its typing goes to the page (the page's own scroll-view answers are the
-// table's, so the box has a delegate of its own).
-class MWEntryCommentBoxDelegate : public ui::TextViewDelegate {
-public:
-    explicit MWEntryCommentBoxDelegate(std::weak_ptr<MWNewGoodSoundPlayView> page) : page_(std::move(page)) {}
-    bool textViewShouldChangeText(ui::TextView& box, ui::TextRange, const std::string& replacement) override {
-        auto page = page_.lock();
-        return !page || page->commentTextShouldChange(box, replacement);
-    }
-
-private:
-    std::weak_ptr<MWNewGoodSoundPlayView> page_;
-};
 
 } // namespace
 
@@ -236,39 +223,16 @@ bool MWNewGoodSoundPlayView::openCommentInput(const std::shared_ptr<MWCommentDat
 
     // The box: 40 points high at the page's foot, its stretched picture behind a growing text view that
     // shows one line here and grows upwards with the box up to six.
-    const double width = bounds.size.width;
-    views_.containerView = std::make_shared<ui::View>(ui::Rect{
-        0, bounds.size.height - MWEntryPageState::kInputBoxHeight, width, MWEntryPageState::kInputBoxHeight});
-    auto background =
-        std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, MWEntryPageState::kInputBoxHeight});
-    // Stretched between its rounded corners, to any height the box grows to.
-    if (auto picture = ui::Image::named("commentBox.png")) background->setImage(picture->stretchable(10, 10));
-    background->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    views_.containerView->addSubview(background);
-
-    auto input = std::make_shared<ui::GrowingTextView>(ui::Rect{6, 0, width - 12, 0});
-    input->setNumberOfLinesRange(1, MWEntryPageState::kInputMaxLines);
-    input->setFont(ui::Font::system(MWEntryPageState::kInputFontSize));
-    input->setReturnKeyType(ui::ReturnKeyType::Send);
-    input->layer().setCornerRadius(4);
-    ui::Rect inputFrame = input->frame();
-    inputFrame.origin.y = std::floor((MWEntryPageState::kInputBoxHeight - inputFrame.height()) / 2);
-    input->setFrame(inputFrame);
+    auto box = MWCommentInputBox::create(bounds.size.width, bounds.size.height, 10, 10);
+    views_.containerView = box;
+    auto input = box->textView();
     input->setPlaceholder(answering ? "回复" + answering->userName.value_or("") + ":" : std::string());
-    std::weak_ptr<ui::View> weakBox = views_.containerView;
-    input->setHeightChangeHandler([weakBox](double from, double to) {
-        // The bottom edge stays (on the keyboard or the page's foot): the box grows or shrinks upwards.
-        auto box = weakBox.lock();
-        if (!box) return;
-        ui::Rect frame = box->frame();
-        frame.origin.y -= to - from;
-        frame.size.height += to - from;
-        box->setFrame(frame);
+    // The page's own scroll-view answers are the table's, so the typing comes through the box's handler.
+    box->setShouldChangeText([weak](ui::TextView& view, const std::string& replacement) {
+        auto page = weak.lock();
+        return !page || page->commentTextShouldChange(view, replacement);
     });
-    views_.inputDelegate = std::make_shared<MWEntryCommentBoxDelegate>(weak);
-    input->setDelegate(std::weak_ptr<ui::TextViewDelegate>(views_.inputDelegate));
     views_.inputView = input;
-    views_.containerView->addSubview(input);
     input->setText(entry_.memoryString);
     view()->addSubview(views_.containerView);
     input->becomeFirstResponder();
@@ -285,28 +249,16 @@ void MWNewGoodSoundPlayView::closeCommentInput() {
     views_.containerView.reset();
     views_.backdrop.reset();
     views_.inputView.reset();
-    views_.inputDelegate.reset();
     entry_.isCommenting = false;
 }
 
 void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double duration, unsigned curve) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (keyboardHeight <= 0) entry_.isCommenting = false;
-    auto container = views_.containerView;
-    if (!container || !isViewLoaded()) return;
-    // The keyboard rises from the window's foot: its top edge in the page's own coordinates.
-    const ui::Rect bounds = view()->bounds();
-    double bottom = bounds.size.height;
-    if (auto window = view()->window(); window && keyboardHeight > 0) {
-        const double pageTop = view()->convertPoint(ui::Point{0, 0}, nullptr).y;
-        bottom = std::min(bottom, window->bounds().size.height - keyboardHeight - pageTop);
-    } else if (keyboardHeight > 0) {
-        bottom -= keyboardHeight;
-    }
-    ui::Rect frame = container->frame();
-    frame.origin.y = bottom - frame.size.height;
-    ui::View::animate(std::max(0.0, duration), 0, curve | ui::AnimationOptionBeginFromCurrentState,
-                      [container, frame] { container->setFrame(frame); });
+    auto box = std::dynamic_pointer_cast<MWCommentInputBox>(views_.containerView);
+    if (!box || !isViewLoaded()) return;
+    // The keyboard rises from the window's foot: the box sits on its top edge in the page's coordinates.
+    box->moveFootTo(MWCommentInputBox::footAboveKeyboard(*view(), keyboardHeight), duration, curve);
 }
 
 bool MWNewGoodSoundPlayView::commentTextShouldChange(ui::TextView& box, const std::string& replacement) {

@@ -126,7 +126,6 @@ struct MWEntryPageViews {
     std::shared_ptr<ui::View> backdrop;
     std::shared_ptr<ui::View> containerView;
     std::shared_ptr<ui::GrowingTextView> inputView;
-    std::shared_ptr<ui::TextViewDelegate> inputDelegate; // hands the box's typing to the page
     std::shared_ptr<ui::ActionSheet> reportSheet;
     std::shared_ptr<MWActivityRecordPlayerAction> player;
     std::shared_ptr<MWEntryPlayerDelegate> playerDelegate;
