@@ -198,7 +198,9 @@ inline const std::vector<Picture>& pictureList() {
         {"newRecordPlay_play", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "播放"},
         {"newRecordPlay_pause", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "暂停"},
         {"record_saveBtn", 100, 40, Style::Icon, 0x5C9A2E, 0xFFFFFF, "保存"},
-        {"bg_music_sure", 100, 40, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
+        // The save button in the music chooser confirms the choice: the main mode's button in the chooser's
+        // colour, with its word.
+        {"bg_music_sure", 100, 40, Style::Icon, 0xF7B51E, 0xFFFFFF, "确定"},
         {"addbgmusic_icon", 280, 40, Style::BubbleLeft, 0xF7B51E, 0xFFFFFF, "♪"},
         {"bg_music0", 55, 55, Style::Bubble, 0xB5D3F0, 0xFFFFFF, "原声"},
         {"bg_music_selected0", 55, 55, Style::Bubble, 0xF7B51E, 0xFFFFFF, "原声"},
@@ -294,7 +296,8 @@ inline const std::vector<Picture>& pictureList() {
         {"education_fengcai", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "采"},
         {"education_rongyu", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "誉"},
         {"education_teach", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "教"},
-        {"education_weak", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "弱"},
+        // The next issue's date badge (45 by 35 points): the ground its white date and weekday lie on.
+        {"education_weak", 45, 35, Style::Panel, 0xF29A2E, 0xF29A2E, ""},
         {"education_weidu", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "维"},
         {"education_work", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "作"},
         {"education_zuopin", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "品"},
