@@ -31,9 +31,9 @@ void MWCategoryCell::initCategoryCellUI() {
     descLabel_->setBackgroundColor(ui::Color::clear());
     contentView()->addSubview(descLabel_);
 
-    auto arrow = std::make_shared<ui::ImageView>(ui::Rect(283, 25, 15, 20));
-    arrow->setImageNamed("cell_rightward.png");
-    contentView()->addSubview(arrow);
+    arrowView_ = std::make_shared<ui::ImageView>(arrowFrame());
+    arrowView_->setImageNamed("cell_rightward.png");
+    contentView()->addSubview(arrowView_);
 
     auto line = std::make_shared<ui::View>(ui::Rect(0, 69, 320, 1));
     line->setBackgroundColor(ui::Color::rgb(220, 220, 220));
@@ -70,7 +70,7 @@ void MWCategoryCell::drawCategoryCell() {
     categoryImg_->setFrame(picture);
 
     if (!newFlagPic_) {
-        newFlagPic_ = std::make_shared<ui::ImageView>(ui::Rect(258, 28, 28, 15));
+        newFlagPic_ = std::make_shared<ui::ImageView>(newFlagFrame());
         newFlagPic_->setImageNamed("myPage_new.png");
         contentView()->addSubview(newFlagPic_);
     }

@@ -21,6 +21,10 @@ class MWCategoryCell : public MWBaseCell {
 public:
     explicit MWCategoryCell(std::string reuseIdentifier);
 
+    // The disclosure arrow at the row's right end, and the "new" mark left of it (never over it).
+    static ui::Rect arrowFrame() { return ui::Rect(283, 25, 15, 20); }
+    static ui::Rect newFlagFrame() { return ui::Rect(251, 28, 28, 15); }
+
     void initCategoryCellUI();
     // Fills the row from bookData(); the "new" mark is made on the first draw and shown exactly when the
     // album is new. A video album has the video frame.
@@ -40,6 +44,7 @@ public:
     // Null until the first draw.
     const std::shared_ptr<ui::ImageView>& newFlagPic() const { return newFlagPic_; }
     const std::shared_ptr<ui::ImageView>& diskBgImageView() const { return diskBgImageView_; }
+    const std::shared_ptr<ui::ImageView>& arrowView() const { return arrowView_; }
 
 private:
     std::shared_ptr<MWNetImageView> categoryImg_;
@@ -49,4 +54,5 @@ private:
     std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::ImageView> newFlagPic_;
     std::shared_ptr<ui::ImageView> diskBgImageView_;
+    std::shared_ptr<ui::ImageView> arrowView_;
 };

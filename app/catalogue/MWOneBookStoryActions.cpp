@@ -29,6 +29,15 @@ bool isAudioStory(const MWAStory& story) {
     return story.isVideo().has_value() && !*story.isVideo();
 }
 
+// The story as it goes into a list: with the album's name when the page's record came without one (a page
+// loaded before the album's name was known); a copy then, the shown story stays as it is.
+std::shared_ptr<MWAStory> withAlbumName(const std::shared_ptr<MWAStory>& story, const std::string& album) {
+    if (!story || album.empty() || !story->categoryName().value_or("").empty()) return story;
+    auto named = std::make_shared<MWAStory>(*story);
+    named->setCategoryName(album);
+    return named;
+}
+
 int clampedCount(int64_t n) {
     if (n > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (n < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
@@ -100,7 +109,7 @@ void MWOneBookStoryActions::selectEvent(MWNewStoryMenuView& menu, int32_t functi
         break;
     case kFunctionAddToList: {
         auto chooser = std::make_shared<MWCustomListChooseController>();
-        chooser->setStory(story);
+        chooser->setStory(withAlbumName(story, host->bookTitle()));
         host->pushViewController(chooser);
         break;
     }
@@ -289,11 +298,14 @@ void MWOneBookStoryActions::allLove() {
     if (!host || host->isVideo()) {
         return;
     }
+    // Each story keeps its album (its "《…》" line and the title of "查看专辑" in the list), also when the
+    // page was loaded before the album's name was known (an album opened by its id alone).
+    const std::string album = host->bookTitle();
     std::vector<std::shared_ptr<MWAStory>> stories;
     for (const auto& item : host->itemArray()) {
-        if (auto story = item.as<MWAStory>()) stories.push_back(std::move(story));
+        if (auto story = item.as<MWAStory>()) stories.push_back(withAlbumName(story, album));
     }
-    MWMyStoriesManager::sharedInstance()->addAblumFolderToCustomList(host->bookTitle(), stories);
+    MWMyStoriesManager::sharedInstance()->addAblumFolderToCustomList(album, stories);
 }
 
 void MWOneBookStoryActions::checkAllDownLoadButtonEnable() {

@@ -12,7 +12,9 @@
 #include "app/catalogue/MWOneBookStoryActions.h"
 #include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/library/DownloadTestSupport.h"
+#include "app/library/MWCustomDetailController.h"
 #include "app/library/MWCustomListChooseController.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "platform/core/Files.h"
@@ -292,8 +294,10 @@ TEST_F(AlbumStoryActionsTest, ListAndAlbumChoicesPushTheirScreens) {
     choose(story, MWOneBookStoryActions::kFunctionViewAlbum);
     ASSERT_EQ(album->pushed.size(), 2u);
     auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(album->pushed[0]);
-    ASSERT_TRUE(chooser);
-    EXPECT_EQ(chooser->story(), story);
+    ASSERT_TRUE(chooser && chooser->story());
+    // The story goes to the chooser with the album's name it was shown without (a copy).
+    EXPECT_EQ(chooser->story()->storyID(), story->storyID());
+    EXPECT_EQ(chooser->story()->categoryName().value_or(""), album->title);
     auto albumScreen = std::dynamic_pointer_cast<MWCheckAlbumInfoViewController>(album->pushed[1]);
     ASSERT_TRUE(albumScreen);
     EXPECT_EQ(albumScreen->story(), story);
@@ -427,12 +431,57 @@ TEST_F(AlbumStoryActionsTest, DownloadAllQueuesTheListTakenWhenItStarted) {
 }
 
 TEST_F(AlbumStoryActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideoAlbums) {
-    album->show(plains(1000, 4));
+    // Records of a page loaded before the album's name was known (an album opened by its id) carry its id
+    // only; one of them has a name of its own.
+    auto stories = plains(1000, 4);
+    for (const auto& s : stories)
+        s->setAlbumid(77);
+    stories[3]->setCategoryName("另一个专辑");
+    album->show(stories);
     actions->allLove();
     ASSERT_TRUE(drainWorkQueue());
     auto folder = Handler::FolderByName("睡前故事");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(Handler::readStorysInFolder(folder).size(), 4u);
+    const auto stored = Handler::readStorysInFolder(folder);
+    ASSERT_EQ(stored.size(), 4u);
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s->storyID());
+        EXPECT_EQ(s->categoryName().value_or(""), s->storyID() == 1003 ? "另一个专辑" : "睡前故事");
+        EXPECT_EQ(s->albumid().value_or(0), 77);
+    }
+    EXPECT_FALSE(stories[0]->categoryName()) << "the shown records stay as they are";
+
+    // The list's rows show the album line, and "查看专辑" opens the album under its name.
+    auto detail = std::make_shared<MWCustomDetailController>();
+    detail->setAlbumName("睡前故事");
+    detail->setFolder(folder);
+    auto nav = ui::NavigationController::create(detail);
+    window->setRootViewController(nav);
+    TestDriver::runDue();
+    auto row =
+        std::dynamic_pointer_cast<MWMyPageStoryCell>(detail->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->face()->text(MWOneBookStorysCellFace::TextLine::Speaker).text(), "《睡前故事》 ");
+    // (The root sets this hand-off at launch.)
+    const auto savedMaker = MWMyStoryBaseController::albumScreenMaker();
+    MWMyStoryBaseController::albumScreenMaker() = [](const std::shared_ptr<MWAStory>& story) {
+        return std::static_pointer_cast<ui::ViewController>(
+            MWCheckAlbumInfoViewController::initWithStory(story));
+    };
+    detail->popMenuAlbumInfo(detail->items().front().as<MWAStory>());
+    MWMyStoryBaseController::albumScreenMaker() = savedMaker;
+    TestDriver::runDue();
+    auto albumPage = std::dynamic_pointer_cast<MWCheckAlbumInfoViewController>(nav->topViewController());
+    ASSERT_TRUE(albumPage);
+    EXPECT_EQ(albumPage->title(), "睡前故事");
+    window->setRootViewController(nullptr);
+
+    // One story added to a list from its menu keeps the album too.
+    choose(stories[1], MWOneBookStoryActions::kFunctionAddToList);
+    ASSERT_FALSE(album->pushed.empty());
+    auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(album->pushed.back());
+    ASSERT_TRUE(chooser && chooser->story());
+    EXPECT_EQ(chooser->story()->categoryName().value_or(""), "睡前故事");
 
     album->video = true;
     album->title = "动画";

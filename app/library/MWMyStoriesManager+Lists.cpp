@@ -342,10 +342,12 @@ bool MWMyStoriesManager::renameCustomFolderName(const std::string& name, const F
     const ListNameCheck check = checkListName(trimmed);
     if (!folder || check == ListNameCheck::empty || check == ListNameCheck::tooLong) return false;
     const store::ObjectID id = folder->objectID();
+    const std::string oldName = nameOf(folder);
     queueChange<bool>(
         [trimmed, id] { return MWLocalStoryHandler::folderModifyToName(trimmed, folderWithID(id)); },
-        [block = std::move(waitForUpdate)](const bool& renamed) {
+        [oldName, trimmed, block = std::move(waitForUpdate)](const bool& renamed) {
             if (!renamed) return mystories::logFailure("renameCustomFolderName");
+            mystories::renameListMark(oldName, trimmed);
             if (block) block();
         });
     return true;

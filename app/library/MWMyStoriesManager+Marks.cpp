@@ -23,6 +23,28 @@ bool removeMark(const std::string& path, const core::Json& value) {
     return true;
 }
 
+void renameListMark(const std::string& from, const std::string& to) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // A rename changes no story in the list: a list marked new stays marked under its new name, one that
+    // was not stays unmarked. The old name must not stay behind, or the mark would outlive the list (its
+    // deletion removes the new name) and pass to a later list of the old name.
+    const std::string path = MWMyStoryBadgeHelper::newAddedCustomListsFile();
+    auto list = MWMyStoryBadgeHelper::readMarkList(path);
+    if (!list || from == to) return;
+    core::Json renamed = core::Json::array();
+    bool found = false;
+    for (const auto& entry : *list) {
+        if (entry == core::Json(from) || entry == core::Json(to)) {
+            if (!found) renamed.push_back(to);
+            found = found || entry == core::Json(from);
+            continue;
+        }
+        renamed.push_back(entry);
+    }
+    if (!found) return;
+    (void)MWMyStoryBadgeHelper::writeMarkList(path, renamed);
+}
+
 } // namespace mystories
 
 std::vector<int64_t> MWMyStoriesManager::getNewAddedFavoriteStory() {

@@ -43,5 +43,7 @@ void showToast(const std::string& text);
 // Logged when a queued change could not be saved: the user sees no success for it, and is told "保存失败"
 // (MWSaveFailureNotice).
 void logFailure(const char* what);
+// A user list renamed from `from` to `to`: its new mark, if it has one, goes with it (main thread).
+void renameListMark(const std::string& from, const std::string& to);
 
 } // namespace mystories

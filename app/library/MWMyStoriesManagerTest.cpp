@@ -424,6 +424,30 @@ TEST_F(MyStoriesManagerTest, DeletingAListKeepsStoriesHeldElsewhere) {
     EXPECT_TRUE(manager->getNewAddedCustomLists().empty());
 }
 
+// A rename changes no story: a list marked new keeps its mark under its new name (and an unmarked one stays
+// unmarked), so deleting it takes the mark away and a later list of the old name is not marked.
+TEST_F(MyStoriesManagerTest, ARenamedListKeepsItsNewMarkUnderItsNewName) {
+    auto marked = makeList("睡前");
+    auto unmarked = makeList("午后");
+    manager->addNewCustomLists("其他");
+    manager->addStoryToCustomFolder(marked, makeStory(1));
+    drainQueue();
+    ASSERT_EQ(manager->getNewAddedCustomLists(), (std::vector<std::string>{"其他", "睡前"}));
+
+    int done = 0;
+    EXPECT_TRUE(manager->renameCustomFolderName("晚安", marked, [&] { ++done; }));
+    EXPECT_TRUE(manager->renameCustomFolderName("清晨", unmarked, [&] { ++done; }));
+    drainQueue();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(manager->getNewAddedCustomLists(), (std::vector<std::string>{"其他", "晚安"}));
+
+    manager->deleteCustomFolder(Handler::FolderByName("晚安"));
+    drainQueue();
+    EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"其他"});
+    makeList("睡前");
+    EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"其他"});
+}
+
 // ---- Histories ----
 
 TEST_F(MyStoriesManagerTest, HistoriesKeepTheNewestTwenty) {
