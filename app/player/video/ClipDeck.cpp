@@ -244,18 +244,22 @@ void ClipDeck::startPlayWithURL(const std::string& url) {
     // Through the cache: the player gets the loopback address once the cache has something to serve.
     cacheInUse_ = cache;
     hasLocalCache_ = cache->hasLocalCache(videoID_);
-    std::weak_ptr<ClipDeck> weak = weak_from_this();
-    const uint64_t generation = startGeneration_;
-    const bool started = cache->startCaching(videoID_, url, [weak, generation](const std::string& localURL) {
-        auto self = weak.lock();
-        // A late address of an earlier start, or one after a quit, is dropped.
-        if (!self || self->startGeneration_ != generation || self->videoHasQuit_) return;
-        self->setURL(localURL);
-    });
+    const bool started = cache->startCaching(videoID_, url, localURLHandler());
     if (!started) {
         core::Log::write(core::LogLevel::Warning, "video",
                          "the video cache did not start; the video has no item");
     }
+}
+
+std::function<void(const std::string&)> ClipDeck::localURLHandler() {
+    std::weak_ptr<ClipDeck> weak = weak_from_this();
+    const uint64_t generation = startGeneration_;
+    return [weak, generation](const std::string& localURL) {
+        auto self = weak.lock();
+        // A late address of an earlier start, or one after a quit, is dropped.
+        if (!self || self->startGeneration_ != generation || self->videoHasQuit_) return;
+        self->setURL(localURL);
+    };
 }
 
 void ClipDeck::setURL(const std::string& url) {
@@ -660,8 +664,18 @@ void ClipDeck::appDidBecomeActive() {
 
 void ClipDeck::networkChanged() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    // The cache restarts its download when the network comes back; the player follows its buffer.
-    if (cacheInUse_ && !videoHasQuit_) cacheInUse_->networkChanged();
+    // The cache restarts its download when the network comes back; the player follows its buffer. The
+    // story type is not looked at: a remote video of the local library's list, played straight, is fetched
+    // into its cache file from here on too.
+    if (videoHasQuit_ || !allowCacheData_ || !sourceURL_ || MWUtilityClass::isDocumentURL(*sourceURL_))
+        return;
+    if (net::Reachability::networkStatus() == net::NotReachable) return;
+    auto cache = cacheInUse_ ? cacheInUse_ : videoCacheSource();
+    if (!cache) return;
+    cacheInUse_ = cache;
+    if (!cache->resumeCaching(videoID_, *sourceURL_, localURLHandler())) {
+        core::Log::write(core::LogLevel::Warning, "video", "the video cache did not start again");
+    }
 }
 
 void ClipDeck::seekToProgressBarAndPlay() {

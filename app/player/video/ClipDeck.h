@@ -89,8 +89,15 @@ public:
     virtual bool hasLocalCache(const std::string& videoID) = 0;
     // Cancels the download and stops the server.
     virtual void stop() = 0;
-    // The network-status monitor reported a change while a video plays through the cache.
-    virtual void networkChanged() {}
+    // The network came back while `videoID` plays from `sourceURL` (through the cache or straight from the
+    // address): the download starts again into the cache file without a reset. When a cache file exists
+    // and the player has an item, the player keeps it and goes on from where its progress bar stands;
+    // otherwise `play` is called, as for startCaching, once the download answers. False when caching
+    // cannot start.
+    virtual bool resumeCaching(const std::string& /*videoID*/, const std::string& /*sourceURL*/,
+                               std::function<void(const std::string& localURL)> /*play*/) {
+        return false;
+    }
 };
 
 class ClipDeck : public std::enable_shared_from_this<ClipDeck>,
@@ -155,7 +162,8 @@ public:
     void playVideoWithTitle(const std::optional<std::string>& title, const std::optional<std::string>& url,
                             const std::string& videoID, const std::optional<std::string>& shareURL,
                             bool isStreaming, bool playInFullScreen);
-    // Plays `url` straight, or through the video cache when caching is on and the address is remote.
+    // Plays `url` straight, or through the video cache when caching is on, the address is remote and the
+    // video was not started from the local library's list.
     void startPlayWithURL(const std::string& url);
     // Puts an address into the platform player (a new item, observed while it is current).
     void setURL(const std::string& url);
@@ -191,6 +199,10 @@ public:
 
     void appWillResignActive();
     void appDidBecomeActive();
+    // The network-status monitor's change: with a network, caching allowed and a remote source address,
+    // the video's cache download starts again (resumeCaching), whether the video started through the cache
+    // or straight from its address (a remote video of the local library's list, which then moves to the
+    // loopback address at the download's answer).
     void networkChanged();
     // The network came back while a cached video plays: when the item's duration is finite, the player
     // seeks to floor(duration x the visible bar's played fraction) and, once there, plays if it is not
@@ -332,6 +344,8 @@ private:
     void stepList(int step);
     void rootPresent();
     void loadDidFail(const std::string& why);
+    // Hands a cache's loopback address to the player, unless a later start or a quit came first.
+    std::function<void(const std::string&)> localURLHandler();
 
     int32_t storyType_ = 0;
     bool allowPortraitFullscreen_ = false;

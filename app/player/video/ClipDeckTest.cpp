@@ -20,6 +20,7 @@
 #include "app/player/video/VideoPlayerView.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -58,11 +59,18 @@ public:
     }
     bool hasLocalCache(const std::string&) override { return cached; }
     void stop() override { ++stops; }
+    bool resumeCaching(const std::string& videoID, const std::string& sourceURL,
+                       std::function<void(const std::string&)> play) override {
+        resumes.push_back(videoID + " " + sourceURL);
+        play_ = std::move(play);
+        return true;
+    }
     void firstResponse() {
         if (play_) play_(localURL);
     }
 
     std::vector<std::string> starts;
+    std::vector<std::string> resumes;
     std::string localURL;
     bool cached = false;
     int stops = 0;
@@ -584,6 +592,57 @@ TEST_F(ClipDeckTest, TheCachedRoadPlaysTheLocalAddressOnceTheCacheHasOne) {
     deck = startStories({s}, 0, 3);
     EXPECT_EQ(cache->starts.size(), 2u);
     EXPECT_EQ(currentURL(deck), *s->getVideoURL());
+}
+
+// The network coming back restarts the cache download of the video playing, whatever road it took: a
+// remote video of the local library's list, played straight, is fetched into its cache too and moves to
+// the local address at the answer. Without a network, with caching off, for a stored file or after a quit
+// nothing is fetched.
+TEST_F(ClipDeckTest, TheNetworkComingBackFetchesTheCacheOfAStraightPlayedRemoteVideo) {
+    auto cache = std::make_shared<StandInCache>();
+    ClipDeck::setVideoCacheSource(cache);
+    const std::string local = homeDir.str() + "/served.mp4";
+    writeVideo(local, 8);
+    cache->localURL = "file://" + local;
+    auto remote = std::make_shared<MWAStory>();
+    remote->setStoryID(9);
+    remote->setName("remote");
+    remote->setIsVideo(true);
+    remote->setHstory(std::string("http://media.example/9.mp4"));
+    auto network = [](net::NetworkStatus status) {
+        net::Reachability::setNetworkStatus(status);
+        core::NotificationCenter::defaultCenter().post(net::kReachabilityChangedNotification);
+    };
+
+    auto deck = startStories({remote}, 0, 3);
+    turn();
+    ASSERT_TRUE(cache->starts.empty()) << "the local library's list plays straight";
+    ASSERT_EQ(currentURL(deck), "http://media.example/9.mp4");
+    network(net::NotReachable);
+    deck->setAllowCacheData(false);
+    network(net::ReachableViaWiFi);
+    EXPECT_TRUE(cache->resumes.empty()) << "no network, then caching off: nothing";
+
+    deck->setAllowCacheData(true);
+    network(net::ReachableViaWWAN);
+    EXPECT_EQ(cache->resumes, std::vector<std::string>{"9 http://media.example/9.mp4"});
+    cache->firstResponse();
+    turn();
+    EXPECT_EQ(currentURL(deck), cache->localURL) << "the answer moves the player to the cache";
+    EXPECT_TRUE(deck->isPlaying());
+
+    cache->resumes.clear();
+    auto stored = storedVideo(10);
+    deck = startStories({stored}, 0, 3);
+    turn();
+    network(net::ReachableViaWiFi);
+    EXPECT_TRUE(cache->resumes.empty()) << "a stored file has nothing to fetch";
+
+    deck = startStories({remote}, 0, 3);
+    deck->quitVideoClicked();
+    network(net::ReachableViaWiFi);
+    EXPECT_TRUE(cache->resumes.empty()) << "after a quit";
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
 }
 
 TEST_F(ClipDeckTest, AFailedItemDropsThePlayerAndTheNextAddressBuildsANewOne) {

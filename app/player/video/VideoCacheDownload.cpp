@@ -271,18 +271,21 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
     const std::string path = videoCachePath();
     remoteURL_ = remoteURL;
     // The file may grow to the cap, and never past what keeps the floor free on the disk. Free space that
-    // cannot be told leaves the cap alone (unknown is not full).
+    // cannot be told leaves the cap alone (unknown is not full). Below the floor the download starts all the
+    // same: its first response lists the file, evicting the oldest entries of the play-cache list, and only
+    // then is the room judged (haveRoomAfterEviction).
     uint64_t cap = maxCacheFileBytes_;
+    roomPending_ = false;
+    fileBeforeDownload_ = core::files::isRegularFile(path);
     if (auto freeSpace = videoCacheFreeSpace()) {
         if (*freeSpace < kMinFreeSpace) {
-            LOG_WARN(kCacheLogTag, "the disk is below the video cache's floor; not caching");
-            ui::Toast::show(kDiskFullMessage);
-            playRemoteInstead();
-            return;
+            LOG_INFO(kCacheLogTag, "the disk is below the video cache's floor; room is made at the answer");
+            roomPending_ = true;
+        } else {
+            const auto room = static_cast<uint64_t>(*freeSpace - kMinFreeSpace);
+            const uint64_t onDisk = static_cast<uint64_t>(videoCacheFileSize(path));
+            cap = std::min(cap, onDisk + room);
         }
-        const auto room = static_cast<uint64_t>(*freeSpace - kMinFreeSpace);
-        const uint64_t onDisk = static_cast<uint64_t>(videoCacheFileSize(path));
-        cap = std::min(cap, onDisk + room);
     }
     auto request = net::HttpRequest::create(remoteURL);
     request->setMaxDownloadBytes(cap);
@@ -334,13 +337,18 @@ void VideoCacheDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<
         return;
     }
     if (status >= 200 && status <= 299) {
-        if (!lengthKnownAtRequest_) {
-            saveCacheDataToFile();
-            if (!lengthRecorded) {
-                // The reply named no length: the loopback server could not announce one.
+        if (!lengthKnownAtRequest_) saveCacheDataToFile();
+        if (roomPending_) {
+            roomPending_ = false;
+            if (!haveRoomAfterEviction()) {
                 hasLocalCache_ = false;
                 return;
             }
+        }
+        if (!lengthKnownAtRequest_ && !lengthRecorded) {
+            // The reply named no length: the loopback server could not announce one.
+            hasLocalCache_ = false;
+            return;
         }
         if (!hasLocalCache_) {
             if (auto url = loopbackURL(); url && playURL_) {
@@ -371,6 +379,46 @@ void VideoCacheDownload::requestFailed(const std::shared_ptr<net::HttpRequest>& 
         // The disk filled under the download: the file keeps what was written, and resumes later.
         ui::Toast::show(kDiskFullMessage);
     }
+}
+
+bool VideoCacheDownload::haveRoomAfterEviction() {
+    auto freeSpace = videoCacheFreeSpace();
+    if (!freeSpace) return true;
+    const std::string path = videoCachePath();
+    const double onDisk = videoCacheFileSize(path);
+    const core::Json stored = MWUtilityClass::getVideoContentLengthWithID(videoID_);
+    const int64_t full = stored.is_null() ? 0 : core::Numbers::integerValue(stored);
+    if (full <= 0 && *freeSpace >= kMinFreeSpace) {
+        // No length to judge by, but the floor is free again: the download goes on from the file's end
+        // under the usual cap.
+        requestRawVideoDataWithURL(remoteURL_);
+        return true;
+    }
+    const double rest = full > 0 ? std::max(0.0, static_cast<double>(full) - onDisk) : 0.0;
+    if (full > 0 && *freeSpace - rest >= kMinFreeSpace) return true;
+    giveUpForWantOfRoom();
+    return false;
+}
+
+void VideoCacheDownload::giveUpForWantOfRoom() {
+    LOG_WARN(kCacheLogTag, "no room for the video above the disk's floor, even after eviction; not caching");
+    if (request_) {
+        request_->clearDelegatesAndCancel();
+        request_.reset();
+    }
+    holdFile("");
+    if (!fileBeforeDownload_) {
+        // The file this download began can never be complete: it and its list entry go.
+        core::files::remove(videoCachePath());
+        core::Json list = MWPlayCache::readCacheList();
+        if (list.is_array()) {
+            const auto before = list.size();
+            list.erase(std::remove(list.begin(), list.end(), core::Json(localVideoFileName())), list.end());
+            if (list.size() != before) MWPlayCache::writeCacheList(list);
+        }
+    }
+    ui::Toast::show(kDiskFullMessage);
+    playRemoteInstead();
 }
 
 void VideoCacheDownload::playRemoteInstead() {

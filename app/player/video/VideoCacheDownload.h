@@ -84,8 +84,10 @@ public:
     bool startFetchVideoUseNetCall(const std::string& videoID, const std::string& remoteURL,
                                    bool needReset = true);
     // Replaces the running download by a new one for the current video. The download's file may grow to
-    // the smaller of maxCacheFileBytes() and what keeps kMinFreeSpace free on the disk; with the disk
-    // already below kMinFreeSpace nothing is downloaded, the user is told (kDiskFullMessage), and a player
+    // the smaller of maxCacheFileBytes() and what keeps kMinFreeSpace free on the disk. With the disk below
+    // kMinFreeSpace the download starts all the same, and its first response lists the file, evicting the
+    // oldest play-cache entries; when the rest of the video still does not fit above the floor, the
+    // download is cancelled, a file it began is removed, the user is told (kDiskFullMessage), and a player
     // that has nothing to play is given the remote address.
     void requestRawVideoDataWithURL(const std::string& remoteURL);
     // The cap of one cache file (kMaxCacheFileBytes by default; tests lower it).
@@ -154,6 +156,12 @@ private:
     std::shared_ptr<net::HttpRequest> request_;
     // Gives the player the remote address when this start handed it nothing yet (a refused cache).
     void playRemoteInstead();
+    // At the first response of a download begun below the disk's floor, after the eviction: whether the
+    // rest of the video fits above the floor (false: caching was given up).
+    bool haveRoomAfterEviction();
+    void giveUpForWantOfRoom();
+    bool roomPending_ = false;        // the running download began below the floor: judged at its answer
+    bool fileBeforeDownload_ = false; // the cache file existed when the running download began
     // Marks the cache file the running download writes (empty: none), so that no sweep takes it.
     void holdFile(const std::string& name);
     std::string heldFile_;

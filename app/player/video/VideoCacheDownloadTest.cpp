@@ -542,24 +542,106 @@ TEST_F(VideoCacheDownloadTest, AVideoPastItsBoundStopsThereIsDroppedAndPlaysFrom
     }
 }
 
-// Below the disk's floor nothing is cached at all: the user gets the disk-full message and the video
-// plays from the network; a cache file already on disk still plays from the loopback server.
-TEST_F(VideoCacheDownloadTest, ADiskBelowTheFloorCachesNothingAndSaysSo) {
-    freeSpace_ = uint64_t{100} << 20;
-    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("611", source_.url("611")));
-    EXPECT_FALSE(cache_->request()) << "no download starts";
-    EXPECT_FALSE(core::files::exists(cacheFile("611")));
-    EXPECT_EQ(toastTexts(), std::vector<std::string>{VideoCacheDownload::kDiskFullMessage});
-    EXPECT_EQ(played_, std::vector<std::string>{source_.url("611")});
+// Below the disk's floor a first play is fetched all the same: its first response lists the file, evicting
+// the oldest play-cache entries until there is room (a fake disk gains 1 MiB with each file deleted), and
+// the player gets the loopback address. When no eviction makes room for the rest of the video, the download
+// stops, a file it began goes, the user is told and the video plays from the network; a partial file from
+// an earlier play stays as it was and keeps playing from the loopback server.
+TEST_F(VideoCacheDownloadTest, ADiskBelowTheFloorIsFetchedAndRoomIsMadeAtTheFirstResponse) {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const uint64_t floor = static_cast<uint64_t>(VideoCacheDownload::kMinFreeSpace);
+    const std::string folder = MWUtilityClass::getVideoCacheFolderPath();
+    core::files::createFolders(folder);
+    struct Case {
+        const char* what;
+        const char* id;
+        size_t listed;  // "1_save.mp4" ... listed before, each with a file, oldest first
+        size_t held;    // bytes of the video's own cache file before the start (listed, length recorded)
+        size_t evicted; // the oldest entries expected gone
+        bool cached;    // the player is handed the loopback address and the video completes
+        bool keepsOwnFile;
+    };
+    const Case cases[] = {
+        {"first play, room made by eviction", "700", 5, 0, 3, true, false},
+        {"first play, nothing to evict", "701", 0, 0, 0, false, false},
+        {"a listed partial, nothing to evict", "702", 0, 1000, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        played_.clear();
+        dismissToasts();
+        core::Json list = core::Json::array();
+        for (size_t i = 1; i <= c.listed; ++i) {
+            std::ofstream(folder + "/" + std::to_string(i) + "_save.mp4") << "v"; // fixtures only
+            list.push_back(std::to_string(i) + "_save.mp4");
+        }
+        const std::string own = std::string(c.id) + "_save.mp4";
+        if (c.held > 0) {
+            ASSERT_TRUE(core::files::writeAtomically(cacheFile(c.id), data_.substr(0, c.held)));
+            ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID(c.id, std::to_string(kVideoBytes)));
+            list.push_back(own);
+            // The server sends nothing past the held part: what the file holds at the answer is known.
+            source_.setMode(VideoSource::Mode::HoldAt, c.held);
+        } else {
+            source_.setMode(VideoSource::Mode::Normal);
+        }
+        ASSERT_TRUE(MWPlayCache::writeCacheList(list));
+        auto deleted = [&] {
+            uint64_t n = 0;
+            for (size_t i = 1; i <= c.listed; ++i)
+                n += core::files::exists(folder + "/" + std::to_string(i) + "_save.mp4") ? 0 : 1;
+            return n;
+        };
+        core::files::setFreeSpaceSource([&](const std::string&) -> std::optional<uint64_t> {
+            return floor - 2 * kMiB + deleted() * kMiB;
+        });
 
-    dismissToasts();
-    played_.clear();
-    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
-    ASSERT_TRUE(core::files::writeAtomically(cacheFile("612"), data_.substr(0, 1000)));
-    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("612", source_.url("612")));
-    ASSERT_EQ(played_.size(), 1u);
-    EXPECT_EQ(played_[0].rfind("http://127.0.0.1:", 0), 0u) << "the cached part plays locally";
-    EXPECT_TRUE(fileBytes("612") == data_.substr(0, 1000)) << "the cache file is left as it was";
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall(c.id, source_.url(c.id)));
+        ASSERT_TRUE(cache_->request()) << "the video is fetched whatever the disk holds";
+        if (c.held > 0) {
+            ASSERT_EQ(played_.size(), 1u) << "the partial file plays at once";
+        } else {
+            EXPECT_TRUE(played_.empty()) << "nothing to play before the answer";
+        }
+        const std::string loopback =
+            "http://127.0.0.1:" + std::to_string(cache_->listeningPort()) + "/" + own;
+        if (c.held > 0) {
+            ASSERT_TRUE(runUntil([&] { return !cache_->request(); }));
+        } else {
+            ASSERT_TRUE(runUntil([&] { return !played_.empty(); }));
+        }
+        EXPECT_EQ(deleted(), c.evicted);
+        for (size_t i = 1; i <= c.evicted; ++i)
+            EXPECT_FALSE(core::files::exists(folder + "/" + std::to_string(i) + "_save.mp4"))
+                << "oldest first";
+        const core::Json after = MWPlayCache::readCacheList();
+        if (c.cached) {
+            EXPECT_EQ(played_, std::vector<std::string>{loopback});
+            EXPECT_EQ(after.back(), own);
+            EXPECT_EQ(after.size(), c.listed - c.evicted + 1);
+            EXPECT_TRUE(toastTexts().empty());
+            ASSERT_TRUE(downloadEnded());
+            EXPECT_TRUE(fileBytes(c.id) == data_);
+        } else {
+            EXPECT_EQ(toastTexts(), std::vector<std::string>{VideoCacheDownload::kDiskFullMessage});
+            EXPECT_FALSE(cache_->request()) << "the download was given up";
+            EXPECT_EQ(played_.back(), c.keepsOwnFile ? loopback : source_.url(c.id));
+            EXPECT_EQ(played_.size(), 1u);
+            EXPECT_EQ(core::files::exists(cacheFile(c.id)), c.keepsOwnFile);
+            if (c.keepsOwnFile) {
+                EXPECT_TRUE(fileBytes(c.id) == data_.substr(0, c.held))
+                    << "the partial file is left as it was";
+            }
+            EXPECT_EQ(std::count(after.begin(), after.end(), core::Json(own)), c.keepsOwnFile ? 1 : 0)
+                << after.dump();
+        }
+        cache_->quit();
+        if (c.held > 0) source_.release(); // for good: a held case comes last
+        core::files::setFreeSpaceSource([this](const std::string&) { return freeSpace_; });
+        for (const auto& name : core::files::list(folder))
+            core::files::remove(folder + "/" + name);
+        cache_ = makeCache();
+    }
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "app/player/video/VideoCacheDownload.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/Player.h"
-#include "platform/net/Reachability.h"
 
 VideoCacheRoad::VideoCacheRoad() {
     (void)VideoCacheDownload::removeUnownedPartials();
@@ -34,7 +33,6 @@ bool VideoCacheRoad::startCaching(const std::string& videoID, const std::string&
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!download_) makeDownload();
     play_ = std::move(play);
-    sourceURL_ = sourceURL;
     return download_->startFetchVideoUseNetCall(videoID, sourceURL, true);
 }
 
@@ -48,8 +46,10 @@ void VideoCacheRoad::stop() {
     if (download_) download_->quit();
 }
 
-void VideoCacheRoad::networkChanged() {
+bool VideoCacheRoad::resumeCaching(const std::string& videoID, const std::string& sourceURL,
+                                   std::function<void(const std::string&)> play) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!download_) return;
-    download_->networkChanged(net::Reachability::networkStatus(), sourceURL_, true);
+    if (!download_) makeDownload();
+    play_ = std::move(play);
+    return download_->startFetchVideoUseNetCall(videoID, sourceURL, false);
 }

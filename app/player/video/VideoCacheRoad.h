@@ -6,8 +6,9 @@
 //     ClipDeck::setVideoCacheSource(std::make_shared<VideoCacheRoad>());   // once, at start-up
 //
 // The download is made on the first start and kept for the life of the road (its play-cache list and
-// traffic record are shared). When the network comes back while a video plays through the cache, the
-// player seeks to where its progress bar stands and goes on playing.
+// traffic record are shared). When the network comes back while a video plays (resumeCaching), the
+// download starts again without a reset: a player that has an item and a cache file to go on with seeks to
+// where its progress bar stands and goes on playing; otherwise it gets the loopback address at the answer.
 //
 // Thread contract: main thread only.
 #include <functional>
@@ -30,7 +31,8 @@ public:
                       std::function<void(const std::string& localURL)> play) override;
     bool hasLocalCache(const std::string& videoID) override;
     void stop() override;
-    void networkChanged() override;
+    bool resumeCaching(const std::string& videoID, const std::string& sourceURL,
+                       std::function<void(const std::string& localURL)> play) override;
 
     // The download (null before the first start).
     const std::shared_ptr<VideoCacheDownload>& download() const { return download_; }
@@ -40,5 +42,4 @@ private:
 
     std::shared_ptr<VideoCacheDownload> download_;
     std::function<void(const std::string&)> play_;
-    std::optional<std::string> sourceURL_;
 };

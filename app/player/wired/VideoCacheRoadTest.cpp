@@ -19,6 +19,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Player.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/VideoServant.h"
@@ -48,9 +49,10 @@ protected:
         ui::UiTest::TearDown();
     }
 
-    std::shared_ptr<ClipDeck> start(const std::string& url, const std::string& videoID) {
+    std::shared_ptr<ClipDeck> start(const std::string& url, const std::string& videoID,
+                                    int32_t storyType = 2) {
         auto deck = ClipDeck::videoPlayerWithContainingViewController(host, nullptr, true);
-        deck->setStoryType(2);
+        deck->setStoryType(storyType);
         deck->setAllowCacheData(true);
         deck->setPlayList(std::nullopt);
         deck->setPlayingStoryIndex(0);
@@ -118,6 +120,35 @@ TEST_F(VideoCacheRoadTest, AVideoPlaysThroughTheGrowingCacheAndAgainFromTheCache
                player->currentFrame() != nullptr;
     })) << "the second play comes from the cache alone";
     EXPECT_EQ(currentURL(deck).rfind("http://127.0.0.1:", 0), 0u);
+}
+
+// A remote video started from the local library's list streams straight from its address; when the
+// network comes back (the monitor reports a change) it is fetched into its cache file all the same and,
+// at the download's answer, plays on from the loopback address.
+TEST_F(VideoCacheRoadTest, TheNetworkComingBackMovesAStraightPlayedRemoteVideoToItsCache) {
+    testing_support::TempDir data;
+    auto server = std::make_unique<content_server::ContentServer>();
+    ASSERT_TRUE(server->start(data.str()).ok());
+    ASSERT_TRUE(content_server::VideoServant::shared().prepareFiles(data.str()).ok());
+    const std::string url = server->baseUrl() + content_server::VideoServant::kPathPrefix + "pattern-c.mp4";
+    const std::string id = "4203";
+    auto monitor = net::Reachability::reachabilityForInternetConnection();
+    ASSERT_TRUE(monitor->startNotifier());
+
+    auto deck = start(url, id, 3);
+    ASSERT_TRUE(playUntil([&] { return deck->isPlaying(); }));
+    EXPECT_EQ(currentURL(deck), url) << "the local library's list plays straight";
+    EXPECT_FALSE(VideoCacheDownload::hasCacheFile(id));
+
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    const std::string local = "/" + id + "_save.mp4";
+    ASSERT_TRUE(playUntil([&] { return currentURL(deck).find(local) != std::string::npos; }))
+        << "the player is handed the loopback address of the cache file, not " << currentURL(deck);
+    EXPECT_EQ(currentURL(deck).rfind("http://127.0.0.1:", 0), 0u);
+    EXPECT_TRUE(playUntil([&] { return deck->isPlaying(); }));
+    EXPECT_TRUE(playUntil([&] { return VideoCacheDownload::hasCompleteCache(id); }, 30));
+    monitor->stopNotifier();
 }
 
 // The real start-up hands the player its cache road: a remote video story started from a list, as every
