@@ -121,10 +121,8 @@ bool MWGVMatchPlayer::reNameCacheFile() {
     std::filesystem::path file(path);
     const std::string name = file.filename().string();
     if (name.find("_complete") != std::string::npos) return false; // already complete
-    // Counted in the file name only: the folder's own underscores say nothing about the quality.
-    const auto parts = static_cast<size_t>(std::count(name.begin(), name.end(), '_')) + 1;
-    if (l_->network == net::ReachableViaWiFi && parts < 2) return false;
-    if (l_->network == net::ReachableViaWWAN && parts < 3) return false;
+    // Whatever the network: a file that holds every announced byte is whole. (Left under its incomplete
+    // name, its next play would ask for the range past its end and never be answered with a byte.)
     auto size = core::files::fileSize(path);
     if (!l_->isFinishLoading || l_->total == 0 || !size || *size < l_->total) return false;
     std::error_code ec;
@@ -222,6 +220,10 @@ void MWGVMatchPlayer::onResponse(const std::shared_ptr<net::HttpRequest>& reques
         }
         if (l_->accepted) setFileLength(l_->total > 0 ? clampLength(l_->total) : kOpenLength);
     }
+    if (status == 416 && !l_->accepted) {
+        answerUnsatisfiedRange(range ? &*range : nullptr);
+        return;
+    }
     if (!l_->accepted) {
         LOG_WARN(kLogTag, "refused answer " << status << " for contest audio " << l_->audio.audioId);
         onFailed(request);
@@ -264,6 +266,10 @@ void MWGVMatchPlayer::onFinished(const std::shared_ptr<net::HttpRequest>& reques
         onFailed(request);
         return;
     }
+    finishLoading();
+}
+
+void MWGVMatchPlayer::finishLoading() {
     releaseConnection();
     l_->dataReceive = false;
     l_->isFinishLoading = true;
@@ -272,6 +278,41 @@ void MWGVMatchPlayer::onFinished(const std::shared_ptr<net::HttpRequest>& reques
     }
     saveTempDataToFile();
     reNameCacheFile();
+}
+
+void MWGVMatchPlayer::answerUnsatisfiedRange(const ContentRange* range) {
+    size_t held = 0;
+    bool whole = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(objectLock());
+        held = l_->cacheData.size();
+        whole = held > 0 && range && !range->first && range->total == held;
+        if (whole) {
+            l_->total = held;
+            setFileLength(clampLength(l_->total));
+        }
+    }
+    if (whole) {
+        // Nothing lies past the held bytes: they are the whole file. They are written again, since they
+        // may have come from a fetch cut just before its end rather than from the file.
+        LOG_INFO(kLogTag, "contest audio " << l_->audio.audioId << " was already whole");
+        finishLoading();
+        return;
+    }
+    if (held == 0) {
+        onFailed(l_->connection);
+        return;
+    }
+    // The held bytes are not a beginning of the server's file (longer than it, or of another length than
+    // it names): they go, and the file is asked for from its start.
+    LOG_INFO(kLogTag, "the held part of contest audio " << l_->audio.audioId << " does not continue it");
+    {
+        std::lock_guard<std::recursive_mutex> lock(objectLock());
+        l_->cacheData.clear();
+        setTempAudioData({});
+    }
+    if (!l_->savingPath.empty()) core::files::remove(l_->savingPath);
+    startFetch(true);
 }
 
 void MWGVMatchPlayer::onFailed(const std::shared_ptr<net::HttpRequest>& request) {

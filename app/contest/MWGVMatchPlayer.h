@@ -18,12 +18,14 @@
 // asked with "Range: bytes=<held>-". The answer continues the held bytes only when it is a 206 whose
 // "Content-Range" starts at the held length, or a 200 (the held bytes are dropped, the file starts over);
 // anything else (an error page, a range elsewhere) is a failure and never reaches the buffer or the file.
-// A fetch that ends before the announced length is a failure too. A failure is asked again from the held
-// length after a growing pause (kRetryDelays); progress resets the pauses, and after kMaxRetryAttempts
-// failures in a row the player ends with an error (state 8, stop reason 3, NetworkConnectionFailed).
+// A fetch that ends before the announced length is a failure too. A 416 ("bytes */<total>") to the resume
+// of a file whose held length is that total means the file is whole: it plays, with no further request,
+// and takes its complete name; a 416 naming another total drops the held bytes and asks from byte 0.
+// A failure is asked again from the held length after a growing pause (kRetryDelays); progress resets the
+// pauses, and after kMaxRetryAttempts failures in a row the player ends with an error (state 8, stop
+// reason 3, NetworkConnectionFailed).
 // stop() keeps what was received in the incomplete file; a finished fetch writes the file and renames it
-// to its complete name when every announced byte is held (on mobile data only the low-quality names are
-// completed, so a Wi-Fi fetch later replaces a file that may have been cut by the mobile network).
+// to its complete name when every announced byte is held, on any network.
 //
 // Addresses: setAudioWith() takes network addresses only; an address that does not start with "http"
 // (an outside value naming a local path) ends the player with an error and reads nothing. Internal callers
@@ -43,6 +45,7 @@
 namespace net {
 class HttpRequest;
 } // namespace net
+struct ContentRange;
 
 // What a list row plays.
 struct MWNetAudioData {
@@ -109,6 +112,12 @@ private:
     void onData(const std::shared_ptr<net::HttpRequest>& request, const std::string& chunk);
     void onFinished(const std::shared_ptr<net::HttpRequest>& request);
     void onFailed(const std::shared_ptr<net::HttpRequest>& request);
+    // A 416 to a resumed fetch: held bytes as long as the whole the server names are complete; other held
+    // bytes are dropped and the file is asked for from its start; nothing held is a failure.
+    void answerUnsatisfiedRange(const ContentRange* range);
+    // Every byte is held: the fetch ends, the player starts if it waits, and the cache file is written and
+    // takes its complete name.
+    void finishLoading();
     void scheduleRetry();
     void reAskConnect();
     void releaseConnection();

@@ -68,7 +68,7 @@ TEST_F(MWGVMatchPlayerTest, CacheFileNamesAndCompletionFollowTypeAndNetwork) {
     };
     const std::vector<Case> cases = {
         {MWNetAudioData::kTypeContest, net::ReachableViaWiFi, "matchAudio_7.mp3", true},
-        {MWNetAudioData::kTypeContest, net::ReachableViaWWAN, "matchAudio_7.mp3", false},
+        {MWNetAudioData::kTypeContest, net::ReachableViaWWAN, "matchAudio_7.mp3", true},
         {MWNetAudioData::kTypeReference, net::ReachableViaWiFi, "hotAudio_7.mp3", true},
         {MWNetAudioData::kTypeReference, net::ReachableViaWWAN, "hotAudio_low_7.mp3", true},
         {MWNetAudioData::kTypeReference, net::NotReachable, "", false},
@@ -124,6 +124,60 @@ TEST_F(MWGVMatchPlayerTest, RangeResumeAcrossARestartAndCompleteFileWithoutReque
     EXPECT_FALSE(third->isFetching());
     EXPECT_EQ(third->cacheDataLength(), whole.size());
     EXPECT_EQ(server->filesRequested(path(1002)).size(), 2u);
+}
+
+// An introduction fetched whole on mobile data takes its complete name, so its next play asks nothing.
+// A whole file left under its incomplete name (as an earlier version left it on mobile data) is answered
+// 416 at its resume: it plays at once and is completed, with no retry. Held bytes longer than the server's
+// file are dropped and the file is asked for from its start.
+TEST_F(MWGVMatchPlayerTest, AWholeFileIsCompletedOnMobileDataAndA416ToItsResumeIsNoRetryLoop) {
+    net::Reachability::setNetworkStatus(net::ReachableViaWWAN);
+    const std::string whole = mp3(1002);
+    const std::string size = std::to_string(whole.size());
+    const auto fresh = contest(60, 1002);
+    auto first = play(fresh);
+    ASSERT_TRUE(waitLoaded(first));
+    EXPECT_TRUE(readFile(MWGVMatchPlayer::completePath(fresh, net::ReachableViaWWAN)) == whole);
+    auto again = play(fresh);
+    EXPECT_TRUE(again->isFinishLoading());
+    EXPECT_EQ(server->filesRequested(path(1002)), std::vector<std::string>{"bytes=0-"}) << "no request again";
+
+    struct Case {
+        const char* what;
+        int contestId;
+        std::string held;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"whole under the incomplete name", 61, whole, {"bytes=" + size + "-"}},
+        {"longer than the server's file",
+         62,
+         whole + std::string(100, 'x'),
+         {"bytes=" + std::to_string(whole.size() + 100) + "-", "bytes=0-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto audio = contest(c.contestId, 1002);
+        const std::string partial = MWGVMatchPlayer::incompletePath(audio, net::ReachableViaWWAN);
+        core::files::createFolders(fs::path(partial).parent_path().string());
+        ASSERT_TRUE(core::files::writeAtomically(partial, c.held).ok());
+        const size_t before = server->filesRequested(path(1002)).size();
+        auto player = play(audio);
+        ASSERT_TRUE(waitLoaded(player));
+        EXPECT_TRUE(player->isFinishLoading());
+        EXPECT_FALSE(player->retryDate()) << "no retry is scheduled";
+        EXPECT_EQ(player->fileLength(), static_cast<int32_t>(whole.size()));
+        ASSERT_TRUE(waitFor([&] { return player->state() != SoundPipe::StateInitialized; }));
+        EXPECT_NE(player->state(), SoundPipe::StateStopped) << "it plays";
+        auto asked = server->filesRequested(path(1002));
+        asked.erase(asked.begin(), asked.begin() + static_cast<long>(before));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_TRUE(readFile(MWGVMatchPlayer::completePath(audio, net::ReachableViaWWAN)) == whole);
+        auto later = play(audio);
+        EXPECT_TRUE(later->isFinishLoading());
+        EXPECT_EQ(server->filesRequested(path(1002)).size(), before + c.asked.size());
+    }
 }
 
 // A resumed fetch takes only a continuation or the whole file: an error page or a short body is never
