@@ -140,13 +140,15 @@ void MWDownloadingController::deleteStory(const std::shared_ptr<MWAStory>& story
     if (found == shown.end()) return;
     const int row = static_cast<int>(found - shown.begin());
     const int countBefore = static_cast<int>(shown.size());
+    // The update opens before the lists change: the table takes the row count it starts from then (it
+    // asks the lists again when it was reloaded since its last layout, as after viewWillAppear), and a
+    // count taken after the removal would make the deletion one row too many.
+    auto table = tableView();
+    table->beginUpdates();
     // Out of both lists, whichever is shown: a list left holding it would bring the row back.
     std::erase_if(MWMyStoryBaseController::items(),
                   [&](const MWCacheValue& v) { return sameStory(v, *story); });
     std::erase_if(itemExceptVideoArray_, [&](const MWCacheValue& v) { return sameStory(v, *story); });
-
-    auto table = tableView();
-    table->beginUpdates();
     table->deleteRowsAtIndexPaths({ui::IndexPath{0, row}}, ui::TableViewRowAnimation::Fade);
     if (row == countBefore - 1 && row != 0) {
         // The row above becomes the last one (its cell is tagged by position).

@@ -167,6 +167,42 @@ TEST_F(MWDownloadingControllerTest, AFinishedStoryLeavesTheListAtOnceWhileTheWor
     expectEmptyState();
 }
 
+// The screen comes into view again (its list read anew, the table reloaded) and, before it has been laid
+// out, stories finish: each removal takes one row out of the table, which keeps as many rows as the list
+// (a removal counted after the list had changed would leave the table one row short, and log it).
+TEST_F(MWDownloadingControllerTest, StoriesFinishingRightAfterTheListIsReadKeepTheTableInStep) {
+    auto first = served(9141, false);
+    auto second = served(9142, false);
+    auto third = served(9143, false);
+    std::vector<std::unique_ptr<download_test::ReplyHold>> replies;
+    for (int64_t id : {9141, 9142, 9143}) {
+        replies.push_back(std::make_unique<download_test::ReplyHold>(
+            server(), audioPath(id), download_test::patternBytes(kAudioSize, static_cast<uint32_t>(id))));
+    }
+    for (const auto& s : {first, second, third})
+        engine->addNewDownLoadTask(s);
+    MWMyStoryBadgeHelper::recordDownloadingCounts(3);
+    open();
+    auto table = screen->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+
+    for (const auto& [finished, left] :
+         {std::pair{third, std::vector<std::string>{"story 9141", "story 9142"}},
+          std::pair{first, std::vector<std::string>{"story 9142"}},
+          std::pair{second, std::vector<std::string>{}}}) {
+        SCOPED_TRACE(finished->storyID());
+        screen->viewWillAppear(false);
+        finished->setState(Engine::kStateFinished); // as the engine marks it before it tells the screen
+        screen->storyDownloadFinished(finished);
+        EXPECT_EQ(table->inconsistentUpdateCount(), 0);
+        EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<int>(left.size()));
+        EXPECT_EQ(static_cast<int>(screen->items().size()), static_cast<int>(left.size()));
+        TestDriver::runDue();
+        EXPECT_EQ(titles(), left);
+    }
+    expectEmptyState();
+}
+
 TEST_F(MWDownloadingControllerTest, AFailedStoryResumesFromItsRow) {
     auto s = served(9111, false);
     FileFault error;
