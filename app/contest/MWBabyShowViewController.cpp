@@ -182,6 +182,7 @@ void MWBabyShowViewController::onAction(const std::shared_ptr<MWBaseAction>&, co
         showError(error);
     } else {
         MWDownLoadAlertView::sharedAlertView()->showDownLoadCompleteAlertWithString(kToastText);
+        MWDownLoadAlertView::showAlert();
     }
 }
 

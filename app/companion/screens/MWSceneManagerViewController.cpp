@@ -167,7 +167,7 @@ void MWSceneManagerViewController::cellSelectedBtnPressed(ui::Button& sender) {
 void MWSceneManagerViewController::editorPressed() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (internalItems_.empty()) {
-        ui::Toast::show("无可编辑资源", 1.0);
+        ui::Toast::showCentred("无可编辑资源", 1.0);
         return;
     }
     if (!isAnimating_) doAnimation();
@@ -229,7 +229,7 @@ void MWSceneManagerViewController::myStoryHeaderViewCancelAllSelected() {
 void MWSceneManagerViewController::myStoryHeaderViewBatchDelete() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (selectedItemArray_.empty()) {
-        ui::Toast::show("请选择要删除的资源！", 1.0);
+        ui::Toast::showCentred("请选择要删除的资源！", 1.0);
         return;
     }
     auto alert = std::make_shared<ui::AlertView>(

@@ -255,7 +255,7 @@ void MWSceneUpdateViewController::downloadFinish(const std::shared_ptr<MWSceneDa
 }
 
 void MWSceneUpdateViewController::downloadFailed(const std::shared_ptr<MWSceneData>& item) {
-    ui::Toast::show("下载失败", 1.0);
+    ui::Toast::showCentred("下载失败", 1.0);
     updateDownloadUi(item);
 }
 

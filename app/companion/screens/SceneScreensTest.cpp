@@ -24,6 +24,9 @@ namespace {
 using content_server::SceneServant;
 using ui::TestDriver;
 
+// The screen's messages show in its middle, not near its foot.
+constexpr ui::Point kScreenCentre{160, 240};
+
 class SceneScreensTest : public CompanionServerTest {
 protected:
     void SetUp() override {
@@ -222,6 +225,26 @@ TEST_F(SceneScreensTest, ARowDownloadsShowsItsProgressThenItsFinishMarkAndLosesI
               (std::vector<std::pair<int32_t, int32_t>>{{SceneServant::kBackgroundSuitID, 1}}));
 }
 
+TEST_F(SceneScreensTest, AFailedDownloadSaysSoInTheMiddleOfTheScreenAndOffersTheDownloadAgain) {
+    auto screen = openUpdateScreen();
+    ASSERT_TRUE(settled(screen));
+    TestDriver::tap(screen->tabView()->secondButton());
+    ASSERT_TRUE(settled(screen));
+    int index = -1;
+    for (size_t i = 0; i < screen->shownItems().size(); ++i)
+        if (screen->shownItems()[i]->fileId == SceneServant::kWrongMD5) index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    auto cell = row(screen->tableView(), index);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(TestDriver::tap(cell->download()));
+    const auto& toasts = ui::Application::shared().visibleToasts();
+    ASSERT_TRUE(waitFor([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back()->text(), "下载失败");
+    EXPECT_EQ(toasts.back()->center(), kScreenCentre);
+    TestDriver::runDue();
+    EXPECT_EQ(controls(*row(screen->tableView(), index)), "download ");
+}
+
 TEST_F(SceneScreensTest, ManagerEditsClearsSelectionOnTabSwitchAndDeletesTheSelectedPackages) {
     auto screen = openUpdateScreen();
     ASSERT_TRUE(settled(screen));
@@ -247,6 +270,7 @@ TEST_F(SceneScreensTest, ManagerEditsClearsSelectionOnTabSwitchAndDeletesTheSele
     managerScreen->editorPressed();
     ASSERT_FALSE(ui::Application::shared().visibleToasts().empty());
     EXPECT_EQ(ui::Application::shared().visibleToasts().back()->text(), "无可编辑资源");
+    EXPECT_EQ(ui::Application::shared().visibleToasts().back()->center(), kScreenCentre);
     EXPECT_FALSE(managerScreen->isEditing());
 
     TestDriver::tap(managerScreen->tabView()->secondButton());
@@ -277,6 +301,7 @@ TEST_F(SceneScreensTest, ManagerEditsClearsSelectionOnTabSwitchAndDeletesTheSele
     EXPECT_TRUE(managerScreen->internalItems().empty());
     managerScreen->myStoryHeaderViewBatchDelete();
     EXPECT_EQ(ui::Application::shared().visibleToasts().back()->text(), "请选择要删除的资源！");
+    EXPECT_EQ(ui::Application::shared().visibleToasts().back()->center(), kScreenCentre);
     EXPECT_EQ(ui::Application::shared().topAlert(), nullptr);
 
     managerScreen->tabView()->secondTabPressed(*managerScreen->tabView()->secondButton());

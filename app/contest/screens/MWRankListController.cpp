@@ -214,6 +214,7 @@ void MWRankListController::onAction(const std::shared_ptr<MWBaseAction>&, const 
         showErrorView(offline ? kNoNetworkText : kLoadFailedText, true);
     } else {
         MWDownLoadAlertView::sharedAlertView()->showDownLoadCompleteAlertWithString(kToastText);
+        MWDownLoadAlertView::showAlert();
     }
 }
 

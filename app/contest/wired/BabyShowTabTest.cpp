@@ -11,6 +11,7 @@
 #include "app/contest/wired/ContestScreenTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/kit/common/MWBadgeImageView.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/kit/common/MWNewErrorView.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/core/UserDefaults.h"
@@ -168,6 +169,11 @@ TEST_F(BabyShowTabTest, EmptyAndFailedAnswersNeverLeaveItWaiting) {
     waitForAnswer();
     EXPECT_EQ(screen->classes().size(), 3u);
     EXPECT_FALSE(screen->errorView());
+    // ...and the app-wide bar says so, on the window.
+    const auto bar = MWDownLoadAlertView::sharedAlertView();
+    EXPECT_EQ(bar->superview(), window);
+    EXPECT_TRUE(bar->tipShow());
+    EXPECT_EQ(bar->currentText(), "网络错误，请重试");
 }
 
 } // namespace

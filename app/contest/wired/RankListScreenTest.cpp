@@ -7,6 +7,7 @@
 #include "app/contest/screens/MWRankListController.h"
 #include "app/contest/wired/ContestScreenTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestCatalogue.h"
@@ -197,6 +198,11 @@ TEST_F(RankListScreenTest, FailuresShowTheEmptyViewOrKeepTheEntries) {
     EXPECT_FALSE(screen->listView()->useFooterRefreshView());
     EXPECT_EQ(screen->entries().size(), 21u);
     EXPECT_FALSE(screen->emptyView());
+    // ...and the app-wide bar says so, on the window.
+    const auto bar = MWDownLoadAlertView::sharedAlertView();
+    EXPECT_EQ(bar->superview(), window);
+    EXPECT_TRUE(bar->tipShow());
+    EXPECT_EQ(bar->currentText(), "网络错误，请重试");
 }
 
 TEST_F(RankListScreenTest, ListHiddenDuringTheFirstRequestShowsAgainOnReturn) {

@@ -114,7 +114,7 @@ void MWPersonalViewController::uploadManagerFailed(const std::shared_ptr<CDRecor
         record->setGameID(0);
         text = "参赛失败";
     }
-    ui::Toast::show(text, 0.5);
+    ui::Toast::showCentred(text, 0.5);
     refreshRowOf(record);
 }
 
@@ -123,7 +123,7 @@ void MWPersonalViewController::uploadActionSucceeded(const core::Notification& n
     // having gone out (100 %) is not a success yet.
     const auto* held = notice.userObjectAs<std::shared_ptr<CDRecord>>();
     if (!held || !*held) return;
-    ui::Toast::show("上传成功", 0.5);
+    ui::Toast::showCentred("上传成功", 0.5);
     auto nav = navigationController();
     auto& maker = MWRecordingHooks::babyShowPageMaker();
     const auto user = MWAccountCommonMethod::tencentGarrowUser();

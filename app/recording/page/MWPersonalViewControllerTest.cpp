@@ -5,6 +5,8 @@
 #include "app/foundation/CDRecord.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Files.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -206,6 +208,28 @@ TEST_F(MWPersonalViewControllerTest, DeleteCancelsTheRunningUploadRemovesTheFile
     ASSERT_EQ(successes_.size(), 1u);
     EXPECT_EQ(successes_[0], next);
     EXPECT_EQ(CDRecord::count(), 2u);
+}
+
+// The upload queue's failure report: the message says which failed, in the middle of the screen.
+TEST_F(MWPersonalViewControllerTest, AFailedUploadSaysSoInTheMiddleOfTheScreen) {
+    struct Case {
+        int32_t gameID;
+        const char* toast;
+        int32_t gameIDAfter;
+    };
+    for (const Case& c : {Case{0, "上传失败", 0}, Case{3, "参赛失败", 0}}) {
+        SCOPED_TRACE(c.toast);
+        ui::Application::reset();
+        auto record = makeRecord("故事" + std::to_string(c.gameID), bytesOf(1000, 1));
+        record->setGameID(c.gameID);
+        auto page = openPage();
+        page->uploadManagerFailed(record, core::Error{"com.garrow.service", -1, "failed"});
+        const auto& toasts = ui::Application::shared().visibleToasts();
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0]->text(), c.toast);
+        EXPECT_EQ(toasts[0]->center(), (ui::Point{160, 240}));
+        EXPECT_EQ(record->gameID(), c.gameIDAfter);
+    }
 }
 
 TEST(MWRecordRowsTest, DefaultNamesTakeTheLowestFreeNumber) {
