@@ -45,6 +45,8 @@ void MWPickerColumnsView::reloadAllComponents() {
         for (int r = selected - kRowsAround; r <= selected + kRowsAround; ++r) {
             if (r < 0 || r >= rows) continue;
             const double y = (height - kRowHeight) / 2 + (r - selected) * kRowHeight;
+            // Only whole rows: a row cut by the edge would reach past a sheet at the foot of the window.
+            if (y < 0 || y + kRowHeight > height) continue;
             auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, y, width, kRowHeight});
             button->setTag(r);
             button->setTitle(title_(r, c));

@@ -1,8 +1,8 @@
 #pragma once
 // MWPickerColumnsView: the drawn body of a picker: side-by-side columns of 34-point rows, each column showing
-// its selected row in the middle band with up to two rows above and below. The rows, their texts and the
-// selection come from the owner's functions; a tap on a shown row reports it through onSelect (the owner
-// updates its selection and calls reloadAllComponents()).
+// its selected row in the middle band with up to two rows above and below, as many as fit whole. The rows,
+// their texts and the selection come from the owner's functions; a tap on a shown row reports it through
+// onSelect (the owner updates its selection and calls reloadAllComponents()).
 //
 //   auto columns = std::make_shared<MWPickerColumnsView>(ui::Rect{0, 44, 320, 156}, 3);
 //   columns->setSource(rowCount, rowTitle, selectedRow);

@@ -36,6 +36,23 @@ TEST(RegionTableTest, ThePickerOffersEveryProvinceLevelUnit) {
     }
 }
 
+TEST(RegionTableTest, TheSheetsColumnsShowOnlyWholeRows) {
+    // The profile form's sheet: 200 points, the columns under the 44-point toolbar.
+    auto picker = MWRegionPickerView::create(ui::Rect{0, 0, 320, 200});
+    picker->didSelectRow(18, 1); // 广东省, with provinces and cities on both sides
+    picker->didSelectRow(2, 2);
+    const double height = picker->columns()->frame().size.height;
+    EXPECT_EQ(picker->columns()->selectedTitle(1), "广东省");
+    for (int component = 1; component < 3; ++component) {
+        const auto& rows = picker->columns()->rowButtons(component);
+        EXPECT_EQ(rows.size(), 3u) << component;
+        for (const auto& row : rows) {
+            EXPECT_GE(row->frame().origin.y, 0) << row->currentTitle();
+            EXPECT_LE(row->frame().origin.y + row->frame().size.height, height) << row->currentTitle();
+        }
+    }
+}
+
 TEST(RegionTableTest, KnownCodesNameTheirPlaceAndBack) {
     struct Case {
         const char* code;
