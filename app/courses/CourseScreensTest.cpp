@@ -305,6 +305,30 @@ TEST_F(CourseScreensTest, AStaleNextLessonFlagLeavesPastLessonsOpenable) {
     EXPECT_EQ(openedCourse()->courseID(), 7109);
 }
 
+// The current issue's picture is asked for when the list lands, not at a later layout pass: with nothing
+// laying the screen out meanwhile, it arrives and, once its fade has run, shows instead of the default.
+TEST_F(CourseScreensTest, TheCurrentIssuesPictureLoadsWithTheListWithoutAScroll) {
+    auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);
+    std::shared_ptr<MWEducationCell> current;
+    const auto loaded = [&] {
+        for (const auto& cell : TestDriver::findAll<MWEducationCell>(screen->tableView())) {
+            if (cell->isCurrent()) current = cell;
+        }
+        return current && current->introView()->isFinish();
+    };
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(loaded, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(current->introView()->urlPath(), server().baseUrl() + "/images/course_7110.png");
+    settle();
+    const auto picture = current->introView();
+    EXPECT_NE(picture->image(), picture->defaultImage());
+    EXPECT_EQ(picture->alpha(), 1.0);
+    // The default's cover of the fade is gone.
+    for (const auto& view : current->contentView()->subviews()) {
+        auto cover = std::dynamic_pointer_cast<ui::ImageView>(view);
+        if (cover && cover != picture) EXPECT_NE(cover->image(), picture->defaultImage());
+    }
+}
+
 TEST_F(CourseScreensTest, ASpecialistWithOnlyAnAnnouncementShowsItAloneAndOpensNothing) {
     SCourseNext next;
     next.sCourse.uID = 8800;

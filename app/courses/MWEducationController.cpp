@@ -377,6 +377,12 @@ void MWEducationController::openRecord(const std::shared_ptr<MWCourse>& record) 
     }
 }
 
+void MWEducationController::actionDidSuccess(const std::shared_ptr<MWBaseAction>& action,
+                                             const MWActionData& data) {
+    MWBaseActionViewController::actionDidSuccess(action, data);
+    if (tableView()) tableView()->layoutIfNeeded();
+}
+
 void MWEducationController::scrollViewDidScroll(ui::ScrollView& scrollView) {
     MWBaseActionViewController::scrollViewDidScroll(scrollView);
     // Section headers scroll away with the rows instead of sticking.

@@ -73,6 +73,9 @@ public:
                                                              const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    // Lays the rows out as soon as the list lands, so that the current issue's picture is asked for with
+    // it rather than at the next layout pass (after a wait of the command mode, or the next scroll).
+    void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
 
     // The navigation bar's right button: the feedback page, presented modally with its close button
     // (MWNewDetailController: the specialist's web page).
