@@ -54,7 +54,8 @@ public:
     // a body that goes on past it (an endless one) stops there; the file is then dropped (it could never
     // be complete), the user is told, and the player plays the remote address without caching.
     static constexpr uint64_t kMaxCacheFileBytes = uint64_t{512} << 20;
-    // Shown when the disk is below kMinFreeSpace at a start, or fills during the download.
+    // Shown when a download finds no room above kMinFreeSpace even after eviction, or the disk fills
+    // under it.
     static constexpr const char* kDiskFullMessage = "哎呀，设备空间已满啦，删除一些内容后继续下载吧!";
     // Shown when a video is larger than kMaxCacheFileBytes.
     static constexpr const char* kTooLargeMessage = "视频太大，无法缓存，将直接播放";
