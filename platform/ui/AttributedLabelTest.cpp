@@ -50,7 +50,10 @@ TEST_F(AttributedLabelTest, RunsAreDrawnInTheirColourAndALabelWithoutRunsAsALabe
     label->setText(text);
     label->setColorRuns({{14, 4, Color::redColor()}});
     auto picture = Renderer::render(*label);
-    const int middle = picture->pixelWidth() / 2;
+    // Split in the middle of the gap between the words (drawn at scale 2), wherever the face's advances put
+    // them.
+    const Font font = Font::boldSystem(17);
+    const int middle = static_cast<int>(font.widthOfText("HHHH") + font.widthOfText("HHHH          H"));
     const Inks left = inksIn(*picture, 0, middle), right = inksIn(*picture, middle, picture->pixelWidth());
     EXPECT_GT(left.dark, 50);
     EXPECT_EQ(left.red, 0);

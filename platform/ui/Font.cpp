@@ -98,6 +98,40 @@ void Font::configureLayout(PangoLayout* layout, const std::string& text, double 
     pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
 }
 
+namespace {
+
+// A layout of `text` in `font` on the measuring context, unbounded; the caller unrefs it.
+PangoLayout* newMeasuringLayout(const Font& font, const std::string& text) {
+    PangoLayout* layout = pango_layout_new(Font::measuringContext());
+    font.configureLayout(layout, text, 0, 0, LineBreakMode::WordWrap, TextAlignment::Left);
+    return layout;
+}
+
+} // namespace
+
+std::vector<std::string> Font::familiesOfText(const std::string& text) const {
+    std::vector<std::string> families;
+    PangoLayout* layout = newMeasuringLayout(*this, text);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
+        families.emplace_back(pango_font_description_get_family(d));
+        pango_font_description_free(d);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return families;
+}
+
+int Font::missingGlyphCount(const std::string& text) const {
+    PangoLayout* layout = newMeasuringLayout(*this, text);
+    const int missing = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return missing;
+}
+
 Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLines, LineBreakMode mode) const {
     if (text.empty()) {
         return {0, 0};

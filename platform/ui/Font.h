@@ -1,10 +1,14 @@
 #pragma once
-// Fonts and text measuring. The system font is DejaVu Sans with WenQuanYi Micro Hei for Chinese (Pango
-// falls back per character); sizes are in points, and one point is one unit of the view tree.
+// Fonts and text measuring. The system font is Liberation Sans for Latin text and digits (the phone's
+// system face's advances: its digits take 0.556 em, so a bold 12-point "00:00" fits the 35-point time
+// boxes the screens are laid out with), WenQuanYi Micro Hei for Chinese, and DejaVu Sans for the symbols
+// neither has; Pango falls back per character. Sizes are in points, and one point is one unit of the view
+// tree.
 //
 // Thread contract: Font values may be copied anywhere; measuring uses a shared Pango context and is for
 // the main thread only.
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -53,11 +57,16 @@ public:
     // without waiting for it: the program calls this first thing, so that the first text measured or drawn
     // finds it read instead of waiting for all of it then.
     static void startLoadingFonts();
+    // The family of the face that draws each run of `text` in this font, in order: shows which face a
+    // script falls back to.
+    std::vector<std::string> familiesOfText(const std::string& text) const;
+    // How many characters of `text` no face of this font has (each would draw as a box).
+    int missingGlyphCount(const std::string& text) const;
     // Sets text, font, width, wrap and line limit on a layout.
     void configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
                          LineBreakMode mode, TextAlignment alignment) const;
 
-    static constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei";
+    static constexpr const char* kSystemFamily = "Liberation Sans, WenQuanYi Micro Hei, DejaVu Sans";
 
 private:
     std::string family_ = kSystemFamily;
