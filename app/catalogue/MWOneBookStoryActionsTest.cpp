@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 
 namespace album_actions_test {
@@ -583,6 +584,37 @@ TEST_F(AlbumScreenActionsTest, RowMenuAndDownloadAllReachTheEngine) {
     }
     EXPECT_EQ(downloadAllTitle(), "已下载");
     EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 120);
+}
+
+// A page that fails while download-all loads leaves the progress alert up (and the mode on); a finger on
+// its "取消" reaches the button and ends both.
+TEST_F(AlbumScreenActionsTest, APageErrorDuringDownloadAllIsEndedByTheAlertsCancel) {
+    using content_server::AlbumServant;
+    using content_server::LibraryCatalogue;
+    openAlbum(LibraryCatalogue::kHundredAlbumID);
+    ASSERT_EQ(screen->itemArray().size(), 99u);
+    struct NormalAnswersAfter {
+        content_server::ContentServer& server;
+        ~NormalAnswersAfter() { server.protocol().reset(); }
+    } restore{server()};
+    server().protocol().handleWup("story", "getAlbumStorys",
+                                  AlbumServant::failing(AlbumServant::Fault::ErrorCode));
+
+    ASSERT_TRUE(TestDriver::tap(screen->btOpView()->batchView()->downloadButton()));
+    ASSERT_TRUE(screen->isGetAll());
+    ASSERT_TRUE(waitUntil([&] { return !screen->currentAction(); }));
+    TestDriver::runDue();
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "正在下载");
+    EXPECT_TRUE(screen->isGetAll());
+
+    ASSERT_EQ(alert->buttonTitleAtIndex(0), "取消");
+    ASSERT_TRUE(TestDriver::tap(alert->buttons()[0]));
+    EXPECT_FALSE(screen->isGetAll());
+    EXPECT_TRUE(alertTitles().empty());
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 0);
 }
 
 } // namespace
