@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/SharedSlot.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 constexpr const char* kSplashTag = "splash";
@@ -248,7 +249,7 @@ bool MWSplashManager::downLoadFinished(const std::string& picId, const std::stri
         return false;
     }
     std::vector<uint8_t> bytes(picData.begin(), picData.end());
-    if (!ui::Image::fromData(bytes, 2.0)) {
+    if (!ui::Image::fromData(bytes, ui::Screen::main().scale())) {
         LOG_WARN(kSplashTag, "splash picture " << picId << " does not decode; not kept");
         return false;
     }
@@ -286,7 +287,16 @@ ui::ImagePtr MWSplashManager::chooseSplashImage(uint32_t& showTime, uint32_t& sp
         if (!core::files::isRegularFile(path)) {
             continue;
         }
-        auto image = ui::Image::fromFile(path);
+        // The pictures are made for the screen's pixels ("@2x" art without the suffix in its name): read at
+        // the screen's scale, a 640x960 picture is the 320x480 screen, not four screens cropped to one.
+        ui::ImagePtr image;
+        if (auto bytes = core::files::readAll(path)) {
+            auto decoded = ui::Image::fromData(std::vector<uint8_t>(bytes->begin(), bytes->end()),
+                                               ui::Screen::main().scale());
+            if (decoded) {
+                image = decoded.value();
+            }
+        }
         if (!image) {
             LOG_WARN(kSplashTag, "splash picture " << item.key() << " unreadable; skipped");
             continue;
@@ -297,7 +307,7 @@ ui::ImagePtr MWSplashManager::chooseSplashImage(uint32_t& showTime, uint32_t& sp
                                                              : static_cast<uint32_t>(shown);
         showTime = seconds;
         splashID = static_cast<uint32_t>(std::stoull(item.key()));
-        return image.value();
+        return image;
     }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 // The splash picture store: the schedule follows each check-in (pictures fetched only when new or changed,
 // withdrawn ones deleted at once, a new display time alone not stored), and the choice of the picture to
 // show now (inclusive window, display time 0 → 4 and above 10 → 10).
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -119,6 +120,30 @@ TEST_F(SplashManagerTest, ScheduleFollowsEachCheckinAndPicturesAreFetchedOnlyWhe
     checkin(core::Json::array());
     EXPECT_FALSE(hasPicture("7"));
     EXPECT_EQ(schedule(), core::Json::object());
+}
+
+// The server makes its pictures for the screen's pixels and names them without "@2x": a 640x960 picture
+// fetched and chosen is the 320x480-point screen at scale 2.
+TEST_F(SplashManagerTest, AFetchedPictureIsChosenAtTheScreensScale) {
+    auto full = ui::Image::draw({640, 960}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+        cairo_paint(cr);
+    });
+    auto png = full->pngData();
+    server().handle(
+        "GET", "/splash/full.png",
+        [bytes = std::string(png.begin(), png.end())](const httplib::Request&, httplib::Response& res) {
+            res.set_content(bytes, "image/png");
+        });
+    core::Json e = entry(9, "full", now() - 10, now() + 3600, 4);
+    checkin(core::Json::array({e}));
+    ASSERT_TRUE(hasPicture("9"));
+    auto chosen = MWSplashManager::sharedInstance()->getSplashImage();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->pixelWidth(), 640);
+    EXPECT_EQ(chosen->size().width, 320);
+    EXPECT_EQ(chosen->size().height, 480);
+    EXPECT_EQ(chosen->scale(), 2.0);
 }
 
 TEST_F(SplashManagerTest, ChoiceTakesAnEntryWhoseWindowHoldsNowInclusivelyWithItsDisplayTimeBounded) {
