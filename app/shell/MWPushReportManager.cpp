@@ -89,7 +89,10 @@ void MWPushReportManager::handlePushNotificationWhenHomeControllerWillAppear() {
 }
 
 bool MWPushReportManager::canReceiveNotification() {
-    return sdk::PushService::shared().registeredTypes() != sdk::RemoteNotificationTypeNone;
+    // The user's setting, not this process's registration: the launch's activation asks before the
+    // registration under a downloaded splash has run, and pushes allowed since an earlier launch must
+    // not read as turned off (that record is final).
+    return sdk::PushService::shared().enabledRemoteNotificationTypes() != sdk::RemoteNotificationTypeNone;
 }
 
 void MWPushReportManager::start() {

@@ -19,7 +19,8 @@ public:
     MWPushReportManager() = delete;
     static void reportLaunchedFromRemoteNotification(const core::Json& launchOptions);
     static void handlePushNotificationWhenHomeControllerWillAppear();
-    // Whether the registered push types are not none.
+    // Whether the user allows this app any push type (the system's setting, kept across launches; none
+    // before the app's first registration), whether or not this process has registered yet.
     static bool canReceiveNotification();
     static void start();
 

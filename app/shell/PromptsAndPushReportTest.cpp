@@ -67,10 +67,10 @@ TEST_F(ShellTest, PushPermissionRecordBecomesOneOnANewDayAndTwoWhenTurnedOff) {
     clock_.advance(86400);
     MWPushReportManager::start();
     EXPECT_EQ(status(), 1);
-    sdk::PushService::shared().registerForRemoteNotificationTypes(sdk::RemoteNotificationTypeNone);
+    sdk::PushService::shared().setEnabledRemoteNotificationTypes(sdk::RemoteNotificationTypeNone);
     MWPushReportManager::start(); // turned off, same day: 2
     EXPECT_EQ(status(), 2);
-    sdk::PushService::shared().registerForRemoteNotificationTypes(sdk::RemoteNotificationTypeAlert);
+    sdk::PushService::shared().setEnabledRemoteNotificationTypes(sdk::RemoteNotificationTypeAlert);
     clock_.advance(86400);
     MWPushReportManager::start();
     EXPECT_EQ(status(), 2); // final

@@ -5,10 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Thread.h"
 #include "platform/sdk/Push.h"
 #include "platform/sdk/Telephony.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ struct PushListener : sdk::PushDelegate {
 class PushTest : public ::testing::Test {
 protected:
     void TearDown() override { sdk::PushService::shared().reset(); }
+    // The system keeps the user's push setting in the home.
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_{dir_.str()};
 };
 
 TEST_F(PushTest, RegistrationHandsTheTokenBackOnTheMainLoop) {
@@ -50,6 +56,38 @@ TEST_F(PushTest, RegistrationHandsTheTokenBackOnTheMainLoop) {
     EXPECT_EQ(listener->failures.size(), 1u);
     EXPECT_EQ(listener->tokens.size(), 2u);
     EXPECT_EQ(push.log().count("register"), 3u);
+}
+
+// The user's setting is the system's: asked once at the app's first registration, then changed only by the
+// user, and kept for the next process (a fresh stand-in reading the same home).
+TEST_F(PushTest, EnabledTypesAreTheUsersSettingKeptAcrossLaunchesWhateverTheProcessRegistered) {
+    auto& push = sdk::PushService::shared();
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 0u) << "never registered in this home";
+    push.registerForRemoteNotificationTypes(sdk::RemoteNotificationTypeBadge |
+                                            sdk::RemoteNotificationTypeAlert);
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 5u) << "the user allowed what the app asked for";
+    core::RunLoop::main()->runUntilIdle();
+
+    push.reset(); // the next launch, before it registers
+    EXPECT_EQ(push.registeredTypes(), 0u);
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 5u);
+    push.registerForRemoteNotificationTypes(7);
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 5u) << "a later registration does not ask again";
+
+    push.setEnabledRemoteNotificationTypes(sdk::RemoteNotificationTypeNone); // switched off in the settings
+    push.reset();
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 0u);
+    push.registerForRemoteNotificationTypes(7);
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 0u) << "registering does not turn them back on";
+    core::RunLoop::main()->runUntilIdle();
+
+    // A damaged setting reads as never asked, and the next registration asks again.
+    ASSERT_TRUE(
+        core::files::writeAtomically(core::AppFolders::library() + "/PushSettings.json", "{\"enabled").ok());
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 0u);
+    push.registerForRemoteNotificationTypes(sdk::RemoteNotificationTypeSound);
+    EXPECT_EQ(push.enabledRemoteNotificationTypes(), 2u);
+    core::RunLoop::main()->runUntilIdle();
 }
 
 TEST_F(PushTest, PayloadsReachTheDelegateInOrder) {

@@ -2,9 +2,49 @@
 
 #include <cstdio>
 
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
 
 namespace sdk {
+
+namespace {
+
+constexpr const char* kPushTag = "push";
+
+std::string settingsPath() {
+    return core::AppFolders::library() + "/PushSettings.json";
+}
+
+// The user's setting for the app, or nothing when the system has not asked yet (or its file is damaged:
+// then the user is asked again at the next registration, as after a reinstall).
+std::optional<unsigned> readEnabledTypes() {
+    auto text = core::files::readAll(settingsPath());
+    if (!text) {
+        return std::nullopt;
+    }
+    auto json = core::Json::parse(*text, nullptr, false);
+    if (!json.is_object() || !json.contains("enabled_types")) {
+        return std::nullopt;
+    }
+    auto types = core::Numbers::toInt64(json["enabled_types"]);
+    if (!types || *types < 0) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(*types) &
+           (RemoteNotificationTypeBadge | RemoteNotificationTypeSound | RemoteNotificationTypeAlert);
+}
+
+void writeEnabledTypes(unsigned types) {
+    core::Json json = {{"enabled_types", types}};
+    if (auto s = core::files::writeAtomically(settingsPath(), json.dump()); !s) {
+        LOG_WARN(kPushTag, "cannot keep the push setting: " << s.error().message);
+    }
+}
+
+} // namespace
 
 PushService::PushService() {
     // A fixed 32-byte token until the program or a test sets the service's own.
@@ -33,6 +73,10 @@ void PushService::registerForRemoteNotificationTypes(unsigned types) {
         delegate = delegate_;
         token = token_;
         failure = std::exchange(failure_, std::nullopt);
+        // The system asks the user once, at the app's first registration; later ones leave the answer.
+        if (!readEnabledTypes()) {
+            writeEnabledTypes(types);
+        }
     }
     log_.record("register", {{"types", types}});
     core::RunLoop::main()->post([delegate, token, failure] {
@@ -51,6 +95,16 @@ void PushService::registerForRemoteNotificationTypes(unsigned types) {
 unsigned PushService::registeredTypes() const {
     std::lock_guard lock(mutex_);
     return types_;
+}
+
+unsigned PushService::enabledRemoteNotificationTypes() const {
+    std::lock_guard lock(mutex_);
+    return readEnabledTypes().value_or(RemoteNotificationTypeNone);
+}
+
+void PushService::setEnabledRemoteNotificationTypes(unsigned types) {
+    std::lock_guard lock(mutex_);
+    writeEnabledTypes(types);
 }
 
 std::string PushService::describeToken(const std::vector<uint8_t>& token) {
