@@ -222,13 +222,19 @@ bool CommandMode::isCourseLoaded(int64_t courseID) {
 std::string CommandMode::describeLibrary() {
     static const char* const kStates[] = {"?", "downloading", "waiting", "paused", "failed", "finished"};
     std::ostringstream text;
-    auto downloading = MWDownLoadManager::sharedInstance()->downLoadingStorys();
+    auto engine = MWDownLoadManager::sharedInstance();
+    auto downloading = engine->downLoadingStorys();
     text << "downloading:";
     for (const auto& story : downloading) {
         int32_t state = story->state();
         text << " " << story->storyID() << " (" << (state >= 0 && state <= 5 ? kStates[state] : "?") << ")";
     }
-    text << (downloading.empty() ? " none" : "") << "\nlocal:";
+    text << (downloading.empty() ? " none" : "");
+    if (engine->isThrottledForStreaming()) {
+        text << ", slowed to " << MWDownLoadManager::kStreamingBandwidthLimit
+             << " bytes/s while a story streams";
+    }
+    text << "\nlocal:";
     auto local = MWLocalStoryHandler::readStorysFromLocal();
     for (const auto& story : local) {
         text << " " << story->storyID();

@@ -69,6 +69,8 @@ TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
         << "streamed " << streamedBytes() << " bytes";
     ASSERT_FALSE(server_->filesRequested("/audio/1002.mp3").empty());
     EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isThrottledForStreaming()) << "the story still streams";
+    EXPECT_TRUE(
+        contains(run("library\n"), "downloading: none, slowed to 14800 bytes/s while a story streams"));
 
     // The category page's catalogue request (WUP) answers, and its rows come.
     ASSERT_TRUE(contains(run("open category 2203\n"), "ok"));
