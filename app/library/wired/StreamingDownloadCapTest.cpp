@@ -1,6 +1,6 @@
 // The download queue's cap while a story streams, in the launched app against the content server: the cap
-// belongs to the download engine's requests alone. The story's own stream, and a category page's catalogue
-// request sent meanwhile, run at full speed.
+// belongs to the download engine's requests alone. The story's own stream, a category page's catalogue
+// request sent meanwhile and the next story's stream run at full speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,15 +33,18 @@ protected:
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
-    static size_t streamedBytes() {
+    // The bytes the story player's loader holds when it fetches `file` (0 while it fetches another).
+    static size_t streamedBytes(const std::string& file) {
         auto loader = MWStoryPlayerAction::sharedPlayer()->audioModel();
-        return loader ? loader->cacheDataLength() : 0;
+        if (!loader || !loader->url().ends_with(file)) return 0;
+        return loader->cacheDataLength();
     }
 };
 
-// Story 200013 plays the sample file audio/1002.mp3. Here that file is a long one whose reply stops part
-// way, so the story keeps streaming (and the engine keeps its cap on) for the whole test; the clock stands
-// still, so a capped transfer would get one bucket of bytes and then none.
+// Stories 200013 and 200014 play the sample files audio/1002.mp3 and audio/1003.mp3. Here those are long
+// files whose replies stop part way, so a story keeps streaming (and the engine keeps its cap on) for the
+// whole test; the clock hardly moves, so a capped transfer would get about one bucket of bytes and then
+// none.
 TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
     constexpr uint64_t kStreamed = 40000; // more than the cap's bucket of one second
     const auto sample = core::files::readAll((server_->dataDir() / "audio" / "1002.mp3").string());
@@ -55,6 +58,7 @@ TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
     fault.times = -1;
     fault.body = longStory;
     server_->setFileFault("/audio/1002.mp3", fault);
+    server_->setFileFault("/audio/1003.mp3", fault);
 
     launchLater();
     advance(4); // the splash goes
@@ -65,8 +69,9 @@ TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
 
     ASSERT_TRUE(contains(run("play 200013\n"), "ok"));
     // The stream is not held back: it receives everything the server sent, on a clock that stands still.
-    EXPECT_TRUE(loop->runUntil([] { return streamedBytes() >= kStreamed; }, std::chrono::seconds(20)))
-        << "streamed " << streamedBytes() << " bytes";
+    EXPECT_TRUE(
+        loop->runUntil([] { return streamedBytes("/1002.mp3") >= kStreamed; }, std::chrono::seconds(20)))
+        << "streamed " << streamedBytes("/1002.mp3") << " bytes";
     ASSERT_FALSE(server_->filesRequested("/audio/1002.mp3").empty());
     EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isThrottledForStreaming()) << "the story still streams";
     EXPECT_TRUE(
@@ -80,6 +85,13 @@ TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
         << "the category page did not load while the story streamed";
     EXPECT_FALSE(contains(run("dump\n"), "网络信息读取失败"));
     EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isThrottledForStreaming());
+
+    // The next story (once the player takes a new list, 2 s on) streams in full as well.
+    advance(2.5);
+    ASSERT_TRUE(contains(run("play 200014\n"), "ok"));
+    EXPECT_TRUE(
+        loop->runUntil([] { return streamedBytes("/1003.mp3") >= kStreamed; }, std::chrono::seconds(20)))
+        << "streamed " << streamedBytes("/1003.mp3") << " bytes of the second story";
 }
 
 } // namespace
