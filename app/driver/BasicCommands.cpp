@@ -14,6 +14,7 @@
 #include "app/shell/MWSplashView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
+#include "platform/sdk/Push.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -68,6 +69,15 @@ CommandMode::Reply sendApplicationEvent(const std::string& name, const std::stri
             return {false, "push payload: not a JSON object (a push carries {\"aps\": {...}, ...})"};
         }
         app.receiveRemoteNotification(std::move(payload).value());
+    } else if (name == "pushes") {
+        // The user's switches for the app in the system settings, which the push service keeps.
+        if (arg != "on" && arg != "off") {
+            return {false, "pushes: on or off, not \"" + arg + "\""};
+        }
+        sdk::PushService::shared().setEnabledRemoteNotificationTypes(
+            arg == "on" ? sdk::RemoteNotificationTypeBadge | sdk::RemoteNotificationTypeSound |
+                              sdk::RemoteNotificationTypeAlert
+                        : sdk::RemoteNotificationTypeNone);
     } else if (name == "url") {
         if (!app.handleOpenURL(arg, "")) {
             return {false, "the address was not handled"};

@@ -73,7 +73,8 @@ constexpr CommandSpec kCommands[] = {
     {"event", "NAME [ARG]", 0, kAnyWords, "",
      "an application event: resign, background, foreground, active, terminate (the app terminates and the "
      "command mode ends, as quit), memory, remote SUBTYPE (100 play ... 105 previous), push JSON (an "
-     "object) or url ADDRESS",
+     "object), pushes on|off (the user's push switches in the system settings; the app reads them at its "
+     "next activation) or url ADDRESS",
      [](CommandMode& mode, const std::string& args, std::ostream&) { return eventCommand(mode, args); }},
     {"exit", "", 0, 0, "",
      "the same as quit",

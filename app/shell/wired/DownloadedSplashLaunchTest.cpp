@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
+#include "app/driver/CommandMode.h"
 #include "app/shell/MWSplashManager.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/ShellTestSupport.h"
@@ -140,3 +142,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadedSplashPushRecordTest,
                                            PushRecordCase{"allowed before, turned off by the user", 1, 0, 2},
                                            PushRecordCase{"never allowed, off", 0, 0, 0}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// The command mode switches the user's setting as the system settings do; the record follows at the next
+// activation, and switching back on leaves the record where it is.
+TEST_F(DownloadedSplashLaunchTest, TheCommandModeTurnsPushesOffAndTheNextActivationRecordsIt) {
+    auto defaults = core::UserDefaults::standard();
+    ASSERT_TRUE(defaults->setInteger("UDKey_PushReportStatus_Status", 1).ok());
+    sdk::PushService::shared().setEnabledRemoteNotificationTypes(7);
+    scheduleFullScreenSplash(kNoon);
+    launchLater();
+    advance(6);
+    ASSERT_EQ(defaults->integer("UDKey_PushReportStatus_Status"), 1);
+
+    std::istringstream in("event pushes maybe\n"
+                          "event pushes off\n"
+                          "event resign\n"
+                          "event active\n"
+                          "event pushes on\n"
+                          "event resign\n"
+                          "event active\n"
+                          "quit\n");
+    std::ostringstream out;
+    EXPECT_EQ(CommandMode().run(in, out), 0);
+    EXPECT_NE(out.str().find("failed: pushes: on or off"), std::string::npos) << out.str();
+    EXPECT_EQ(sdk::PushService::shared().enabledRemoteNotificationTypes(), 7u);
+    EXPECT_EQ(defaults->integer("UDKey_PushReportStatus_Status"), 2) << out.str();
+}
