@@ -9,8 +9,8 @@
 // It plays the recording at the index (its MP3, else its uploaded address), shows its name as the title,
 // hides the button and time bars 3.0 s after a recording starts (a tap on the photo toggles them), and
 // offers "上传", "参赛" and "分享" at the bottom. The join button is hidden while no contest is open; a
-// recording the server holds has its upload button disabled ("已上传"), and its join button too once it
-// entered a contest ("已参赛"): until then it may still enter one.
+// recording the server holds has both buttons disabled, the upload button reading "已上传" and the join
+// button "已参赛" once it entered a contest, else "参赛".
 //
 // - "上传" needs a network and a sign-in (signed out, the sign-in starts over the page), queues the
 //   recording and shows the upload panel (MWUploadAlertView). The panel follows that recording's own

@@ -82,8 +82,9 @@ void MWNewGoodSoundPlayView::updateFooter() {
     if (!views_.tableView) return;
     const bool more = static_cast<int64_t>(entry_.itemArray.size()) < entry_.countInNet;
     if (!more) {
+        // All listed: the footer area is the no-comment label's when it shows, else empty.
         views_.loadMoreFooter.reset();
-        views_.tableView->setTableFooterView(nullptr);
+        views_.tableView->setTableFooterView(views_.noCommentLabel);
         return;
     }
     if (views_.loadMoreFooter) return;
@@ -102,7 +103,10 @@ void MWNewGoodSoundPlayView::updateFooter() {
 void MWNewGoodSoundPlayView::showNoCommentLabel(bool show) {
     if (!views_.headerView) return;
     if (!show) {
-        if (views_.noCommentLabel) views_.noCommentLabel->removeFromSuperview();
+        if (!views_.noCommentLabel) return;
+        if (views_.tableView && views_.tableView->tableFooterView() == views_.noCommentLabel)
+            views_.tableView->setTableFooterView(nullptr);
+        views_.noCommentLabel->removeFromSuperview();
         views_.noCommentLabel.reset();
         return;
     }

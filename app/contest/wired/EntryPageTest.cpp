@@ -240,6 +240,11 @@ TEST_F(EntryPageTest, EmptyAndFailedCommentAnswersNeverLeaveThePageWaiting) {
     EXPECT_TRUE(page->entryState().itemArray.empty());
     ASSERT_TRUE(page->entryViews().noCommentLabel);
     EXPECT_EQ(page->entryViews().noCommentLabel->text(), MWEntryPageState::kNoCommentText);
+    // It shows under the author card, in the table, on the screen.
+    EXPECT_EQ(page->entryViews().tableView->tableFooterView(), page->entryViews().noCommentLabel);
+    page->entryViews().tableView->layoutIfNeeded();
+    EXPECT_EQ(ui::TestDriver::findView(MWEntryPageState::kNoCommentText), page->entryViews().noCommentLabel);
+    EXPECT_TRUE(ui::TestDriver::isVisible(*page->entryViews().noCommentLabel));
 
     // A failed first page: the list stays as it was and no load is left running.
     server().protocol().reset();

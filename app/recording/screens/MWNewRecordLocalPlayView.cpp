@@ -245,11 +245,11 @@ void MWNewRecordLocalPlayView::setActivityState() {
     joinButton_->setHidden(!(test && test()));
     auto record = currentRecord();
     if (record && record->serverExist()) {
-        // An uploaded recording is not uploaded again, but it may still enter a contest (the contest
-        // subsystem sends the short join request for it); once it is an entry, its join is over.
+        // The server holds it: neither a second upload nor an entry from here (the recordings page's row
+        // menu keeps 参加比赛 inert for it as well); the join button's title tells whether it entered one.
         const bool entered = record->storedGameID().value_or(0) >= 1;
         uploadButton_->setEnabled(false);
-        joinButton_->setEnabled(!entered);
+        joinButton_->setEnabled(false);
         uploadButton_->setTitle("已上传", ui::ControlStateDisabled);
         joinButton_->setTitle(entered ? "已参赛" : "参赛", ui::ControlStateDisabled);
     } else {

@@ -106,25 +106,56 @@ TEST_F(MWNewRecordLocalPlayViewTest, TheBottomButtonsFollowTheRecordingsServerSt
     bool open = false;
     MWNewRecordLocalPlayView::setOpenContestTest([&] { return open; });
     openPage(0);
-    page_->setActivityState();
-    EXPECT_TRUE(page_->joinButton()->isHidden()) << "no contest open";
-    EXPECT_TRUE(page_->uploadButton()->isEnabled());
-
-    open = true;
+    struct Case {
+        const char* what;
+        bool contestOpen;
+        std::string audioUrl; // an address: the server holds the recording (local-only cases come first)
+        int32_t storedGameID;
+        bool joinHidden;
+        bool uploadEnabled;
+        const char* uploadTitle;
+        bool joinEnabled;
+        const char* joinTitle;
+    };
+    const Case cases[] = {
+        {"local only, no contest open", false, "", 0, true, true, "上传", true, "参赛"},
+        {"local only, a contest open", true, "", 0, false, true, "上传", true, "参赛"},
+        {"uploaded, in no contest yet", true, "http://x/1.mp3", 0, false, false, "已上传", false, "参赛"},
+        {"uploaded and entered", true, "http://x/1.mp3", 3, false, false, "已上传", false, "已参赛"},
+        {"uploaded, no contest open", false, "http://x/1.mp3", 0, true, false, "已上传", false, "参赛"},
+    };
     auto record = page_->currentRecord();
-    record->setAudioUrl("http://x/1.mp3");
-    record->setStoredGameID(3);
-    page_->setActivityState();
-    EXPECT_FALSE(page_->joinButton()->isHidden());
-    EXPECT_FALSE(page_->uploadButton()->isEnabled());
-    EXPECT_EQ(page_->uploadButton()->currentTitle(), "已上传");
-    EXPECT_FALSE(page_->joinButton()->isEnabled());
-    EXPECT_EQ(page_->joinButton()->currentTitle(), "已参赛");
-    record->setStoredGameID(0);
-    page_->setActivityState();
-    EXPECT_FALSE(page_->uploadButton()->isEnabled()) << "uploaded once, not again";
-    EXPECT_TRUE(page_->joinButton()->isEnabled()) << "uploaded but in no contest yet: it may still enter one";
-    EXPECT_EQ(page_->joinButton()->currentTitle(), "参赛");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open = c.contestOpen;
+        if (!c.audioUrl.empty()) record->setAudioUrl(c.audioUrl);
+        record->setStoredGameID(c.storedGameID);
+        page_->setActivityState();
+        EXPECT_EQ(page_->joinButton()->isHidden(), c.joinHidden);
+        EXPECT_EQ(page_->uploadButton()->isEnabled(), c.uploadEnabled);
+        EXPECT_EQ(page_->uploadButton()->currentTitle(), c.uploadTitle);
+        EXPECT_EQ(page_->joinButton()->isEnabled(), c.joinEnabled);
+        EXPECT_EQ(page_->joinButton()->currentTitle(), c.joinTitle);
+    }
+}
+
+// Signed out, the photo panel's add button starts the QQ sign-in: its item carries the registered app id
+// and callback, and so does the page's address (without them the page answers only "参数错误").
+TEST_F(MWNewRecordLocalPlayViewTest, AddPhotosSignedOutOpensTheQQSignInWithTheAppsIdAndCallback) {
+    openPage(0);
+    ASSERT_FALSE(signInShown());
+    page_->addPhotosPress();
+    ASSERT_TRUE(signInShown());
+    auto manager = GWSignUpManager::sharedInstance();
+    EXPECT_EQ(manager->item().platform, 1);
+    EXPECT_EQ(manager->item().appID, "100371282");
+    EXPECT_EQ(manager->item().callBackURL, "http://www.garrow-mowlo.com/qqlogin/");
+    const std::string address = manager->authorizeURL();
+    EXPECT_NE(address.find("?client_id=100371282&"), std::string::npos) << address;
+    EXPECT_NE(address.find("&redirect_uri=http%3A%2F%2Fwww.garrow-mowlo.com%2Fqqlogin%2F&"),
+              std::string::npos)
+        << address;
+    manager->closePage();
 }
 
 TEST_F(MWNewRecordLocalPlayViewTest, AContestChosenForAnUploadedRecordingGoesToTheJoinerNotTheUploadQueue) {

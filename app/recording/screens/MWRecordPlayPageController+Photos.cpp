@@ -86,9 +86,11 @@ void MWRecordPlayPageController::onePhotoDownLoadFinish(const core::Json& info) 
 void MWRecordPlayPageController::addPhotos() {
     if (!MWAccountCommonMethod::isLogin()) {
         GWSignUpHelper::setRootViewController(shared_from_this());
+        // setPlatform fills the registered app id and callback; without them the page only says
+        // "参数错误".
         GWSIgnUpItem item;
-        item.platform = 1;
-        item.isAnimation = true;
+        item.setPlatform(1);
+        item.setIsAnimation(true);
         GWSignUpManager::signWithItem(item);
         return;
     }
