@@ -41,19 +41,23 @@ void MWStoryCategoryViewController::viewDidLoad() {
 void MWStoryCategoryViewController::viewWillAppear(bool animated) {
     selectAgeID_ = MWDataManager::shareInstance()->getCurrentAgeID();
     auto stored = MWTab1AndTab2DBHelper::getCategorysByAgeID(selectAgeID_);
-    setItemArray(stored ? stored->sharedResult() : nullptr);
+    // The stored list becomes the full list as it is: the video-free copy is made from answers only.
+    MWBaseTableViewController::setItemArray(stored ? stored->sharedResult() : nullptr);
     auto table = tableView();
     if (table) {
         table->setTableHeaderView(nullptr);
     }
-    if (!itemArray().empty()) {
+    if (stored && !receivedItems().empty()) {
         if (table) {
             table->reloadData();
             table->setHidden(false);
         }
         const int64_t now = static_cast<int64_t>(MWUtilityClass::nowTimeDouble());
         const int64_t age = now - static_cast<int64_t>(stored->stamp());
-        if (age > MWUserDefaults::integerForKey("next_clear_catch") && !currentAction()) {
+        // A grid that shows nothing yet (video off before this run's first answer) is asked for by the
+        // base rule below, with the waiting view: one request, not a background one as well.
+        if (age > MWUserDefaults::integerForKey("next_clear_catch") && !currentAction() &&
+            !itemArray().empty()) {
             // A background refresh: the stored grid stays while it runs and when it fails.
             auto action = baseAction();
             action->start();
@@ -155,9 +159,17 @@ void MWStoryCategoryViewController::actionDidSuccess(const std::shared_ptr<MWBas
     }
 }
 
+void MWStoryCategoryViewController::showError(const core::Error& error) {
+    // Judged by the grid shown: with video off, a stored list without an answer of this run shows no tile.
+    removeError();
+    if (itemArray().empty()) {
+        showItemError(error);
+    }
+}
+
 void MWStoryCategoryViewController::actionDidFail(const std::shared_ptr<MWBaseAction>&, const core::Error&) {
-    // The base put its error view up only over an empty grid; a stored grid stays readable.
-    if (receivedItems().empty()) {
+    // The error view is up only over an empty grid; a grid with tiles stays readable.
+    if (itemArray().empty()) {
         if (auto table = tableView()) {
             table->setHidden(true);
         }
@@ -165,7 +177,10 @@ void MWStoryCategoryViewController::actionDidFail(const std::shared_ptr<MWBaseAc
 }
 
 const MWBaseTableViewController::Items& MWStoryCategoryViewController::itemArray() const {
-    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideo_;
+    static const Items kNone;
+    if (MWUserDefaults::boolForKey("videoEnable")) return receivedItems();
+    // Another age's answer is not this grid.
+    return itemExceptVideoAgeID_ == selectAgeID_ ? itemExceptVideo_ : kNone;
 }
 
 void MWStoryCategoryViewController::setItemArray(SharedItems items) {
@@ -177,6 +192,7 @@ void MWStoryCategoryViewController::setItemArray(SharedItems items) {
         }
     }
     itemExceptVideo_ = std::move(withoutVideo);
+    itemExceptVideoAgeID_ = selectAgeID_;
     MWVideoContainBaseActionController::setItemArray(std::move(items));
 }
 

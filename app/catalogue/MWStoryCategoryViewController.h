@@ -5,10 +5,12 @@
 //
 // Data: the age plan's stored list (MWTab1AndTab2DBHelper) is shown at once on every appearance; the
 // server is asked again in the background when the stored list is older than "next_clear_catch" seconds,
-// and with the waiting view when nothing is stored. A failed request shows the error view (retry) only
-// over an empty grid: a stored grid stays on screen.
+// and with the waiting view when the grid is empty. A failed request shows the error view (retry) only
+// over an empty grid: a grid with tiles stays on screen.
 //
-// While "videoEnable" is off, video categories are left out of the grid.
+// While "videoEnable" is off the grid is the video-free copy of this run's latest answer for the age shown
+// (the stored list is not filtered): before the first answer it is empty, so the screen asks with the
+// waiting view.
 //
 // Advertising banner: none is shown. At each appearance, when the shell allows a banner on this tab and
 // advertising tracking is on, the advertising identifier is kept (adUUid) and a banner is tried, which does
@@ -17,6 +19,7 @@
 // Thread contract: main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +45,13 @@ public:
     SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void actionDidFail(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    // The error view, only while the grid shows no tile.
+    void showError(const core::Error& error) override;
 
     // ---- Grid ----
+    // The tiles shown: every received category, or with video off the video-free copy of the answer.
     const Items& itemArray() const override;
+    // An answer's list (the base hands it over): also makes the video-free copy for the age shown.
     void setItemArray(SharedItems items) override;
     // The categories of row r: indexes 3r, 3r+1, 3r+2 that exist.
     std::vector<std::shared_ptr<MWCategoryData>> categoriesAtRow(int row) const;
@@ -93,4 +100,6 @@ private:
     bool isBannerReady_ = false;
     std::string adUUid_;
     Items itemExceptVideo_;
+    // The age whose answer the copy holds (none before the first answer).
+    std::optional<uint32_t> itemExceptVideoAgeID_;
 };

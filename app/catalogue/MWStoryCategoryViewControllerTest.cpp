@@ -292,6 +292,62 @@ TEST_F(MWStoryCategoryViewControllerTest, VideoCategoriesAreLeftOutWhileVideoIsO
     EXPECT_EQ(tileTitles(), (std::vector<std::string>{"a", "video", "b"}));
 }
 
+// With video off the stored list is not filtered: before this run's first answer the grid counts as empty,
+// so a fresh stored list still brings the waiting view and one request; the answer's video-free copy is
+// the grid from then on (also over the stored list at later appearances), for its own age only.
+TEST_F(MWStoryCategoryViewControllerTest, WithVideoOffTheGridWaitsForThisRunsFirstAnswer) {
+    MWUserDefaults::setBool(false, "videoEnable");
+    store(2, {category(1), category(2, 1), category(3)});
+    store(3, {category(31)});
+    replies.set(2, {wireCategory(11, "a"), wireCategory(12, "video", 1, 1), wireCategory(13, "b")});
+    replies.set(3, {wireCategory(41, "c"), wireCategory(42, "video3", 1, 1)});
+
+    showRoot(tab); // the stored list is fresh: only the empty grid asks
+    EXPECT_TRUE(tab->waitingView());
+    EXPECT_TRUE(tileTitles().empty());
+    ASSERT_TRUE(waitForAction());
+    EXPECT_EQ(replies.calls(), 1u);
+    EXPECT_FALSE(tab->waitingView());
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"a", "b"}));
+
+    drainWorkQueue();
+    tab->viewWillAppear(false);
+    EXPECT_FALSE(tab->waitingView());
+    EXPECT_FALSE(tab->currentAction()) << "the answer's copy is shown over the fresh stored list";
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"a", "b"}));
+
+    // Another age: the copy of age 2 is not its grid.
+    MWDataManager::shareInstance()->setGetCurrentAgeID(3);
+    tab->viewWillAppear(false);
+    EXPECT_TRUE(tileTitles().empty());
+    EXPECT_TRUE(tab->waitingView());
+    ASSERT_TRUE(waitForAction());
+    EXPECT_EQ(replies.calls(), 2u);
+    EXPECT_EQ(replies.lastRequest()->uAgeID, 3u);
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"c"}));
+}
+
+// With video off and no answer yet, a failure leaves no tile to read: the error view covers the screen
+// (the stored list is there, but none of it is shown).
+TEST_F(MWStoryCategoryViewControllerTest, WithVideoOffAFailureBeforeAnyAnswerShowsTheErrorView) {
+    MWUserDefaults::setBool(false, "videoEnable");
+    store(2, {category(1), category(2)});
+    replies.setFailing(true);
+    showRoot(tab);
+    ASSERT_TRUE(waitForAction());
+    EXPECT_EQ(replies.calls(), 1u);
+    EXPECT_TRUE(tab->errorView());
+    EXPECT_TRUE(tab->tableView()->isHidden());
+
+    replies.setFailing(false);
+    replies.set(2, {wireCategory(11, "a")});
+    ASSERT_TRUE(ui::TestDriver::tap(tab->errorView()));
+    ASSERT_TRUE(waitForAction());
+    EXPECT_FALSE(tab->errorView());
+    EXPECT_FALSE(tab->tableView()->isHidden());
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(MWStoryCategoryViewControllerTest, ReturningFromTheAgeChooserShowsTheChosenAgesListAndTitle) {
     store(2, {category(1)});
     store(3, {category(31), category(32)});
