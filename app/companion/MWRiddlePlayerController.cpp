@@ -132,15 +132,25 @@ void MWRiddlePlayerController::viewWillAppear(bool animated) {
     pressFlagTimer_.start(1.0, false, [weak] {
         if (auto s = weak.lock()) s->changeButtonPressFlag();
     });
-    if (!bIsBackToCurrentPlayingLayer_ && photoView_) {
-        photoView_->setRiddle(currentRiddle());
+    auto riddle = currentRiddle();
+    // A return through the now-playing button finds the riddle it left, sounding or paused as it was; any
+    // other showing (the first, or a new list) shows the riddle afresh and starts it. The return flag
+    // counts for one showing.
+    const bool returning = bIsBackToCurrentPlayingLayer_ && playerAction_ && playerAction_->player() &&
+                           playerAction_->riddleData() == riddle;
+    bIsBackToCurrentPlayingLayer_ = false;
+    if (!returning && photoView_) {
+        photoView_->setRiddle(riddle);
         photoView_->resetUI();
     }
     // The bar's title shows the riddle (playing it names it again), with the bar's back arrow.
-    auto riddle = currentRiddle();
     if (riddle) setTitle(riddle->riddleName);
     setNavBarTitle(riddle ? riddle->riddleName : std::string());
-    if (buttonType_ == 3) setButtonType(3);
+    if (!returning && riddle) {
+        playStory();
+    } else if (buttonType_ == 3) {
+        setButtonType(3);
+    }
 }
 
 void MWRiddlePlayerController::viewDidAppear(bool animated) {

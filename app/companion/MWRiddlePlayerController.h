@@ -9,8 +9,9 @@
 //   screen->setPlayList(riddles);  screen->setPlayingRiddleIndex(0);  screen->setGuessID(7);
 //   nav->pushViewController(screen, true);
 //
-// Whoever opens the screen gives it the list first (at least one riddle). The player manager owns the
-// screen for the rest of the run.
+// Whoever opens the screen gives it the list first (at least one riddle); the screen starts the riddle
+// itself each time it shows afresh, and a return through the now-playing button (the return flag set)
+// leaves the riddle it left as it was. The player manager owns the screen for the rest of the run.
 //
 // Thread contract: main thread only.
 #include <cstdint>

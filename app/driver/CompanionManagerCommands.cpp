@@ -1,5 +1,6 @@
 #include "app/driver/CompanionManagerCommands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -50,7 +51,13 @@ CommandMode::Reply openCompanionManagerScreen(const std::string& name, const std
     }
     auto tabNav = MWHelper::selectedNavigationController();
     if (!tabNav) return {false, "open riddles: no tab shows a navigation controller"};
-    // The content host's riddle set, as the screen's opener must give it before it shows.
+    if (auto shown = MWPlayerManager::sharedInstance()->riddlePlayerIfExists()) {
+        const auto& stack = tabNav->viewControllers();
+        if (std::find(stack.begin(), stack.end(), shown) != stack.end())
+            return {false, "open riddles: already open"};
+    }
+    // The content host's riddle set, as the screen's opener must give it before it shows (the screen
+    // starts its riddle as it shows).
     // Shared with the request: an answer after the wait gave up lands here, not on this frame.
     struct Answer {
         bool arrived = false;

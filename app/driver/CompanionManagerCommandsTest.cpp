@@ -1,6 +1,8 @@
 // The command mode's scene screens and riddle screen after a launch against the local content server.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "app/companion/MWCompanionLaunch.h"
 #include "app/companion/MWRiddlePlayerController.h"
 #include "app/companion/screens/MWSceneManagerViewController.h"
@@ -9,7 +11,10 @@
 #include "app/driver/CompanionCommandTestSupport.h"
 #include "app/driver/CompanionManagerCommands.h"
 #include "app/player/MWPlayerManager.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioSink.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -35,7 +40,31 @@ TEST_F(CompanionManagerCommandsTest, ScenesOpenTheManagerAndCloseAgain) {
     EXPECT_EQ(nav->view()->superview(), nullptr);
 }
 
-TEST_F(CompanionManagerCommandsTest, RiddlesOpenInRiddleMode) {
+// Opened as the command mode opens it, the screen starts its first riddle by itself: the host's audio
+// loads, plays, and its decoded samples reach the platform's output.
+TEST_F(CompanionManagerCommandsTest, RiddlesOpenInRiddleModeAndTheFirstRiddlePlays) {
+    struct Sinks {
+        std::mutex lock;
+        std::vector<std::shared_ptr<media::NullSink>> made;
+        uint64_t written() {
+            std::lock_guard guard(lock);
+            uint64_t frames = 0;
+            for (const auto& sink : made)
+                frames += sink->framesWritten();
+            return frames;
+        }
+    };
+    auto sinks = std::make_shared<Sinks>();
+    media::setDefaultSinkFactory([sinks] {
+        auto sink = std::make_shared<media::NullSink>();
+        std::lock_guard guard(sinks->lock);
+        sinks->made.push_back(sink);
+        return sink;
+    });
+    struct RestoreSink {
+        ~RestoreSink() { media::setDefaultSinkFactory(nullptr); }
+    } restore;
+
     EXPECT_EQ(run("open riddles\n"), (std::vector<std::string>{"ready", "ok"}));
     auto manager = MWPlayerManager::sharedInstance();
     EXPECT_EQ(manager->controler_play_mode(), MWPlayerManager::PlayModeRiddle);
@@ -43,6 +72,21 @@ TEST_F(CompanionManagerCommandsTest, RiddlesOpenInRiddleMode) {
     ASSERT_TRUE(riddles);
     EXPECT_EQ(riddles->playList().size(), 3u);
     EXPECT_EQ(riddles->photoView()->answerViews().size(), 3u);
+
+    auto action = riddles->playerAction();
+    ASSERT_TRUE(action && action->player()) << "the screen started its riddle as it showed";
+    EXPECT_EQ(action->riddleData(), riddles->playList().front());
+    EXPECT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return action->state() == 1 && sinks->written() > 0;
+        },
+        std::chrono::seconds(20)))
+        << "state " << action->state() << ", " << sinks->written() << " frames written";
+    EXPECT_EQ(riddles->buttonType(), 1) << "the play button shows pause while the riddle sounds";
+
+    EXPECT_EQ(run("open riddles\n"),
+              (std::vector<std::string>{"ready", "failed: open riddles: already open"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Random.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/media/AudioSink.h"
 #include "platform/media/Player.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -229,5 +230,7 @@ void MWRiddleView::playEffectIsRight(bool right) {
     if (auto old = std::exchange(soundPlayer_, nullptr)) old->pause();
     lastSoundPath_ = right ? rightSoundPath_ : wrongSoundPath_;
     soundPlayer_ = media::Player::create(media::PlayerItem::withUrl(lastSoundPath_));
+    // A player decodes sound only for a sink: the platform's output (the speakers on a desktop).
+    soundPlayer_->setAudioSink(media::makeDefaultSink());
     soundPlayer_->play();
 }

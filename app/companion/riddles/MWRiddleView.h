@@ -87,6 +87,8 @@ public:
     const std::vector<std::shared_ptr<MWRiddleAnswerView>>& answerViews() const { return answers_; }
     // The sound file last played ("" before the first pick).
     const std::string& lastSoundPath() const { return lastSoundPath_; }
+    // The player of the answer sound playing (or last played), into the platform's default output.
+    const std::shared_ptr<media::Player>& soundPlayer() const { return soundPlayer_; }
 
 private:
     void applyOrder();

@@ -1,5 +1,6 @@
-// The riddle screen with a seeded shuffle: right and wrong picks, the solved record, the previous and next
-// buttons at both ends of the list, the play button's faces, and the riddle values' derived fields.
+// The riddle screen with a seeded shuffle: right and wrong picks with their sounds, the solved record, the
+// riddle starting as the screen shows, the previous and next buttons at both ends of the list, the play
+// button's faces, and the riddle values' derived fields.
 #include <gtest/gtest.h>
 
 #include "app/companion/MWRiddlePlayerController.h"
@@ -12,8 +13,12 @@
 #include "app/player/stream/SoundPipe.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/shell/wiring/FloorHooks.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
+#include "platform/media/AudioSink.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/media/Player.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -202,6 +207,89 @@ TEST_F(RiddleScreenTest, EverythingLiesInTheWindowAndTheBarLeadsBack) {
     ASSERT_TRUE(TestDriver::tap(screen_->leftItemButton()));
     TestDriver::advance(0.5);
     EXPECT_EQ(nav_->topViewController(), root);
+}
+
+// The bundle's answer sounds are short MP3s that mpg123 decodes, and a pick plays its sound into the
+// platform's output: the decoded samples reach the sink as the clock runs.
+TEST_F(RiddleScreenTest, EachPickPlaysItsBundleSoundIntoTheOutput) {
+    struct Sound {
+        const char* file;
+        double minSeconds, maxSeconds;
+    };
+    for (const auto& sound : {Sound{"answerWrong.mp3", 0.4, 0.8}, Sound{"answerRight.mp3", 0.6, 1.0}}) {
+        SCOPED_TRACE(sound.file);
+        auto pcm = media::Mp3Decoder::decodeFile(core::AppFolders::bundleResource(sound.file));
+        ASSERT_TRUE(pcm) << pcm.error().describe();
+        EXPECT_EQ(pcm->channels, 1);
+        EXPECT_GE(pcm->duration(), sound.minSeconds);
+        EXPECT_LE(pcm->duration(), sound.maxSeconds);
+        const auto peak = std::max_element(pcm->samples.begin(), pcm->samples.end(),
+                                           [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
+        EXPECT_GT(std::abs(*peak), 8000) << "audible, not silence";
+    }
+
+    media::setDefaultSinkFactory([] { return std::make_shared<media::NullSink>(); });
+    struct RestoreSink {
+        ~RestoreSink() { media::setDefaultSinkFactory(nullptr); }
+    } restore;
+    open(0);
+    // Plays the sound of one pick until some of it reached the output; answers the samples written.
+    auto heard = [this](const std::shared_ptr<MWRiddleAnswerView>& answer, const char* file) -> uint64_t {
+        EXPECT_TRUE(pick(answer));
+        auto player = screen_->photoView()->soundPlayer();
+        if (!player) return 0;
+        EXPECT_TRUE(player->currentItem()->url().ends_with(file)) << player->currentItem()->url();
+        auto sink = std::dynamic_pointer_cast<media::NullSink>(player->audioSink());
+        if (!sink) return 0;
+        EXPECT_TRUE(core::RunLoop::main()->runUntil(
+            [&] { return player->currentItem()->status() != media::ItemStatus::Unknown; },
+            std::chrono::seconds(20)));
+        EXPECT_EQ(player->currentItem()->status(), media::ItemStatus::ReadyToPlay);
+        EXPECT_TRUE(player->currentItem()->waitForAudio(0.3, std::chrono::seconds(20)));
+        TestDriver::advance(0.25);
+        EXPECT_EQ(sink->channels(), 1);
+        return sink->framesWritten();
+    };
+    EXPECT_GT(heard(answerWithText("r1-1"), "answerWrong.mp3"), 0u);
+    EXPECT_GT(heard(answerWithText("r1-0"), "answerRight.mp3"), 0u);
+}
+
+// Shown afresh, the screen starts its riddle; back through the now-playing button it finds the riddle it
+// left, held back as the user left it, and a later showing starts afresh again.
+TEST_F(RiddleScreenTest, ShowingTheScreenStartsItsRiddleAndAReturnLeavesIt) {
+    open(1);
+    auto action = screen_->playerAction();
+    ASSERT_TRUE(action->player()) << "the first showing starts the riddle";
+    EXPECT_EQ(action->riddleData()->riddleID, "r2");
+    EXPECT_EQ(action->player()->url(), "http://127.0.0.1:9/r2.mp3");
+    EXPECT_TRUE(action->isPlaying());
+    EXPECT_EQ(screen_->buttonType(), 3);
+
+    screen_->playItemPressed(); // held back while loading
+    const auto held = action->player();
+    ASSERT_TRUE(held->startPause());
+    auto cover = std::make_shared<MWBaseViewController>();
+    screen_->setBIsBackToCurrentPlayingLayer(true);
+    nav_->pushViewController(cover, false);
+    nav_->popViewController(false);
+    TestDriver::runDue();
+    EXPECT_EQ(action->player(), held) << "a return keeps the riddle";
+    EXPECT_TRUE(held->startPause());
+    EXPECT_FALSE(action->isPlaying());
+    EXPECT_EQ(screen_->buttonType(), 2);
+    EXPECT_FALSE(screen_->bIsBackToCurrentPlayingLayer()) << "the flag counts for one showing";
+
+    // A new list, shown without the flag: its riddle starts.
+    screen_->setPlayList({riddle("r4", 0)});
+    screen_->setPlayingRiddleIndex(0);
+    nav_->pushViewController(cover, false);
+    nav_->popViewController(false);
+    TestDriver::runDue();
+    ASSERT_NE(action->player(), held);
+    EXPECT_EQ(action->riddleData()->riddleID, "r4");
+    EXPECT_TRUE(action->isPlaying());
+    EXPECT_EQ(screen_->buttonType(), 3);
+    EXPECT_NE(answerWithText("r4-0"), nullptr);
 }
 
 TEST_F(RiddleScreenTest, PreviousAndNextWrapAndIgnoreASecondPressWithinASecond) {
