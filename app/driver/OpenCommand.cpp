@@ -264,8 +264,10 @@ struct Overlays {
             if (std::find(sheets.begin(), sheets.end(), sheet) != sheets.end())
                 return "the action sheet \"" + sheet->title() + "\"";
         }
-        // A screen the command presented lies over what was presented before.
-        if (front && isPresented(front) && !(opened && isPresented(opened) && opened != front)) {
+        // A screen the command presented lies over what was presented before; one on its way out (its
+        // dismissal still sliding) covers nothing.
+        if (front && isPresented(front) && front->isOnScreen() &&
+            !(opened && isPresented(opened) && opened != front)) {
             const ui::ViewController& shown = *front;
             return "the screen " + ui::classNameOf(typeid(shown)) + " presented over the tabs";
         }
@@ -290,6 +292,8 @@ CommandMode::Reply openCommand(const std::string& args) {
         opened = top;
         pushed = true;
     }
+    // A command that shows no screen of its own (signing out, a setting) has nothing to hide.
+    if (!opened) return reply;
     auto cover = before.coverOf(opened);
     if (!cover) return reply;
     // A person could not have opened it with that on top: the command takes its screen back and fails.
@@ -298,7 +302,5 @@ CommandMode::Reply openCommand(const std::string& args) {
     } else if (opened && !pushed && frontPresented() == opened) {
         opened->dismissViewController(false);
     }
-    return {false, "open " + name + ": " +
-                       (opened ? "the screen would show under " : "nothing showed over ") + *cover +
-                       " (close it first)"};
+    return {false, "open " + name + ": the screen would show under " + *cover + " (close it first)"};
 }
