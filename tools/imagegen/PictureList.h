@@ -535,6 +535,8 @@ inline const std::vector<Picture>& pictureList() {
         {"pw_icon_inlegal", 68, 68, Style::Frame, 0xFFFFFF, 0xF0583C, ""},
         {"pw_image_inlegal", 80, 80, Style::Icon, 0xF0583C, 0xFFFFFF, "违规"},
         {"pw_empty", 150, 32, Style::Icon, 0xF7F5F1, 0xB9B4AA, "还没有照片"},
+        // A photo whose file has not come yet, on a thumbnail and on the big photo.
+        {"pw_default_image", 64, 64, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
         // The music chooser's plain and chosen buttons for a music without a numbered picture.
         {"bg_music", 55, 55, Style::Bubble, 0xB9B4AA, 0xFFFFFF, "♪"},
         {"bg_music_selected", 55, 55, Style::Bubble, 0xF7B51E, 0xFFFFFF, "♪"},

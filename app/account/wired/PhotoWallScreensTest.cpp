@@ -5,16 +5,23 @@
 #include "app/account/AccountTestSupport.h"
 #include "app/account/photowall/MWBigPhoto41View.h"
 #include "app/account/photowall/MWPhotoWallActions.h"
+#include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "platform/core/Files.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/PhotoWallServant.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
@@ -82,6 +89,55 @@ TEST(PhotoWallGridTest, HeightAddTileAndEmptyPictureFollowTheCount) {
     auto lone = MWPhotoWallView::create(ui::Rect(0, 0, 320, 113));
     lone->reloadData();
     EXPECT_EQ(lone->countOfPhotos(), 0u);
+}
+
+// A cell follows the downloader's posts: its own photo's icon replaces the placeholder where it stands,
+// while posts of the full image or of another photo change nothing; another user's cells follow nothing.
+TEST(PhotoWallGridTest, AnIconArrivingWhileShownReplacesThePlaceholderWithoutAReload) {
+    testing_support::TempDir dir;
+    const std::string iconFile = dir.str() + "/2_icon.png";
+    const auto bytes = ui::Image::draw(ui::Size{30, 30}, 1.0, [](cairo_t*) {})->pngData();
+    ASSERT_TRUE(core::files::writeAtomically(
+        iconFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    auto source = std::make_shared<FixedSource>(2);
+    auto grid = MWPhotoWallView::create(ui::Rect(0, 0, 320, 113));
+    auto other = MWPhotoWallOtherView::create(ui::Rect(0, 0, 320, 113));
+    for (const std::shared_ptr<MWPhotoWallView>& g : {grid, std::shared_ptr<MWPhotoWallView>(other)}) {
+        g->setDataSource(source);
+        g->reloadData();
+    }
+    const auto mine = grid->cells();
+    const auto placeholder = ui::Image::named(MWPhotoData::defaultIconName());
+    ASSERT_TRUE(placeholder) << "the placeholder is a bundle picture";
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[1]->shownImage(), placeholder);
+    EXPECT_EQ(std::static_pointer_cast<MWPhotoWallOtherCell>(other->cells()[1])->netImage()->defaultImage(),
+              placeholder);
+    const auto otherBefore = other->cells()[1]->shownImage();
+    ASSERT_EQ(mine[1]->data().photoID, 2u);
+    auto& center = core::NotificationCenter::defaultCenter();
+    struct Post {
+        int type;
+        int64_t id;
+        bool withPath;
+    };
+    // The full image (type 1), another photo, and a post without a path.
+    for (const Post& p : {Post{1, 2, true}, Post{0, 3, true}, Post{0, 2, false}}) {
+        core::Json info{{"type", p.type}, {"id", p.id}};
+        if (p.withPath) info["path"] = iconFile;
+        center.post(MWPhotoWallDataUpdated, nullptr, info);
+        EXPECT_EQ(mine[1]->shownImage(), placeholder) << info;
+    }
+    center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 0}, {"id", 2}, {"path", iconFile}});
+    EXPECT_EQ(grid->cells(), mine) << "the grid was not rebuilt";
+    ASSERT_TRUE(mine[1]->shownImage());
+    EXPECT_NE(mine[1]->shownImage(), placeholder);
+    EXPECT_EQ(mine[1]->shownImage()->size().width, 15) << "30 pixels at the screen's scale of 2";
+    EXPECT_EQ(mine[0]->shownImage(), placeholder);
+    EXPECT_EQ(other->cells()[1]->shownImage(), otherBefore) << "another user's cells follow nothing";
+    // A cell dropped by a reload no longer listens.
+    grid->reloadData();
+    center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 0}, {"id", 2}, {"path", iconFile}});
 }
 
 class PhotoWallScreensTest : public CommandServerTest {
@@ -292,6 +348,105 @@ TEST_F(PhotoWallScreensTest, AnotherUsersWallIsAListThatFillsItselfAndOffersTheG
     EXPECT_EQ(alert->title(), "恭喜你获得一次抽奖机会！");
     ASSERT_TRUE(ui::TestDriver::clickAlertButton("取消"));
     EXPECT_EQ(nav->topViewController(), page);
+}
+
+// The add tile asks for a source; a source the device lacks does nothing. A camera picture is saved to the
+// album even when the upload then fails, and any failure but a full wall reads "未知错误，请重试".
+TEST_F(PhotoWallScreensTest, TheAddTileOffersTheSourcesAndOtherFailuresAskToTryAgain) {
+    PhotoWallServant::shared().setPhotos(kWallOwner, {{12, true, true}});
+    auto page = push(std::make_shared<MWPhotoWallViewController>());
+    ASSERT_EQ(page->wallView()->cells().size(), 1u);
+    std::vector<ui::ImagePtr> saved;
+    MWPhotoWallViewController::saveToAlbum() = [&](const ui::ImagePtr& image) { saved.push_back(image); };
+    bool offered = false;
+    const auto original = picture();
+    MWPhotoWallViewController::imagePicker() = [&](MWImagePickerSource, const auto&, auto picked) {
+        if (!offered) return false;
+        picked(picture(), original);
+        return true;
+    };
+    auto openSheet = [&]() -> std::shared_ptr<ui::ActionSheet> {
+        page->wallView()->addNewButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        const auto& sheets = ui::Application::shared().visibleActionSheets();
+        return sheets.empty() ? nullptr : sheets.back();
+    };
+    sdk::TapLog::log().clear();
+    auto sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "添加照片");
+    std::vector<std::string> titles;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        titles.push_back(sheet->buttonTitleAtIndex(i));
+    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "拍照"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "相册"), titles.end());
+    core::RunLoop::main()->runUntilIdle();
+    ASSERT_EQ(sdk::TapLog::log().callsNamed("event").size(), 1u);
+    EXPECT_EQ(sdk::TapLog::log().callsNamed("event")[0].args.value("event", ""),
+              "MWStat_4_3_MyBabyAddWallClicked");
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("拍照"));
+    EXPECT_FALSE(page->isWaiting()) << "a source the device lacks does nothing";
+    EXPECT_FALSE(page->isBusy());
+
+    // The server refuses the photo (3): the wall is asked for again and the user asked to try again.
+    server_->handle("POST", PhotoWallServant::kUploadPath,
+                    [](const httplib::Request&, httplib::Response& res) {
+                        res.set_content(R"({"ret":3})", "application/json");
+                    });
+    offered = true;
+    ASSERT_TRUE(openSheet());
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("拍照"));
+    EXPECT_TRUE(page->isWaiting());
+    settle(page);
+    EXPECT_EQ(topAlertMessage(), "未知错误，请重试");
+    EXPECT_FALSE(page->isWaiting());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], original);
+    EXPECT_EQ(page->wallView()->cells().size(), 1u);
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("确定"));
+
+    // The photo is stored but the list that follows fails: the same message, the wall from the store.
+    server_->protocol().reset(); // the servants' own routes again, the upload's included
+    PhotoWallServant::shared().setPhotos(kWallOwner, {{12, true, true}});
+    server_->protocol().handleCommand(524, [](const core::Json&) { return core::Json{{"ret", 1}}; });
+    page->imagePicked(MWImagePickerSource::PhotoLibrary, picture(), nullptr);
+    settle(page);
+    EXPECT_EQ(topAlertMessage(), "未知错误，请重试");
+    EXPECT_EQ(PhotoWallServant::shared().photos(kWallOwner).size(), 2u);
+    EXPECT_EQ(page->wallView()->cells().size(), 2u) << "the upload's own row is in the store";
+    EXPECT_EQ(saved.size(), 1u) << "an album picture is not saved again";
+}
+
+// The waiting dialog's 取消 drops the upload: the dialog closes and nothing follows, not even a list.
+TEST_F(PhotoWallScreensTest, CancellingTheWaitingDialogDropsTheUpload) {
+    auto page = push(std::make_shared<MWPhotoWallViewController>());
+    page->imagePicked(MWImagePickerSource::PhotoLibrary, picture(), nullptr);
+    auto waiting = ui::Application::shared().topAlert();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->title(), "操作中");
+    EXPECT_TRUE(ui::TestDriver::findAll<ui::ActivityIndicatorView>(waiting).size() == 1u);
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("取消"));
+    EXPECT_FALSE(page->isWaiting());
+    EXPECT_FALSE(page->isBusy());
+    settle(page);
+    drainWorkQueue();
+    EXPECT_FALSE(ui::Application::shared().topAlert()) << topAlertMessage();
+    EXPECT_FALSE(page->isBusy()) << "a cancelled upload starts no list";
+}
+
+// A failing list on entering the page says nothing and leaves the stored wall shown.
+TEST_F(PhotoWallScreensTest, AFailedListOnEntryKeepsTheStoredWallSilently) {
+    PhotoWallServant::shared().setPhotos(kWallOwner, {{12, true, true}, {11, false, false}});
+    auto nav = MWHelper::selectedNavigationController();
+    push(std::make_shared<MWPhotoWallViewController>());
+    nav->popViewController(false);
+    server_->protocol().handleCommand(524, [](const core::Json&) { return core::Json{{"ret", 1}}; });
+    auto page = push(std::make_shared<MWPhotoWallViewController>());
+    EXPECT_FALSE(ui::Application::shared().topAlert()) << topAlertMessage();
+    ASSERT_EQ(page->wallView()->cells().size(), 2u);
+    EXPECT_FALSE(page->wallView()->cells()[0]->illegalMark()->isHidden()) << "the refused photo is marked";
+    EXPECT_TRUE(page->wallView()->cells()[1]->illegalMark()->isHidden());
+    EXPECT_FALSE(page->wallView()->cells()[1]->defaultFlag()->isHidden()) << "the cover is flagged";
 }
 
 } // namespace
