@@ -166,6 +166,32 @@ void MWMatchRankPageView::buildListView() {
     listView_->setTopOffset(offset_);
     listView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     addSubview(listView_);
+    // The pull-down header's backdrop, behind the header and the rows, from its top to the content's top.
+    auto table = listView_->tableView();
+    auto backdrop = ui::make<ui::View>(ui::Rect(0, 0, table->bounds().width(), 0));
+    backdrop->setTag(kHeaderBackdropTag);
+    backdrop->setBackgroundColor(ui::Color::rgb(238, 238, 238)); // light: the header's grey texts read on it
+    backdrop->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    backdrop->setUserInteractionEnabled(false);
+    table->insertSubview(backdrop, 0);
+    placeHeaderBackdrop(*table);
+}
+
+std::shared_ptr<ui::View> MWMatchRankPageView::headerBackdrop() const {
+    return listView_ ? listView_->tableView()->viewWithTag(kHeaderBackdropTag) : nullptr;
+}
+
+void MWMatchRankPageView::placeHeaderBackdrop(ui::ScrollView& table) {
+    auto backdrop = table.viewWithTag(kHeaderBackdropTag);
+    if (!backdrop) return;
+    // At rest it fills the kHeaderBackdropRest points above the content (and the top offset); pulled
+    // further, its top follows the content offset so that no gap opens above it.
+    const double top = std::min(table.contentOffset().y, -kHeaderBackdropRest - offset_);
+    backdrop->setFrame(ui::Rect(0, top, table.bounds().width(), -top));
+}
+
+void MWMatchRankPageView::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    placeHeaderBackdrop(scrollView);
 }
 
 static int32_t matchRankPageGameID(const std::shared_ptr<MWMatchData>& data) {
@@ -216,7 +242,9 @@ void MWMatchRankPageView::didAppear() {
         total_ = cached->total;
         listView_->resetHeaderRefreshView();
         listView_->resetFooterRefreshView();
-        if (pagesByPullUp() && items_.size() >= total_) listView_->setUseFooterRefreshView(false);
+        // The cache holds every page loaded so far: the newest page offers the next one while it holds
+        // fewer entries than the contest has.
+        updatePullUp();
         if (cached->isNeedRequest) listView_->refresh();
     } else {
         showLoadingView();

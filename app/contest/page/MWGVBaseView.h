@@ -127,6 +127,10 @@ public:
     static constexpr const char* kNoNetworkText = "当前无网络\n请点击屏幕刷新\n  或者去听听本地故事吧！";
     static constexpr const char* kLoadFailedText = "网络信息读取失败\n请点击屏幕重试\n\n";
     static constexpr const char* kToastText = "网络错误，请重试";
+    // The pull-down header's backdrop inside the table: its top is the smaller of the content offset and
+    // -(kHeaderBackdropRest + the list's top offset); it reaches down to the content's top.
+    static constexpr int kHeaderBackdropTag = 9036;
+    static constexpr double kHeaderBackdropRest = 50;
 
     MWMatchRankPageView(ui::Rect frame, std::shared_ptr<MWMatchData> data, int32_t clientType, double offset);
     // Builds the list view (the page must be shared first).
@@ -138,6 +142,7 @@ public:
     uint32_t stamp() const { return stamp_; }
     uint32_t total() const { return total_; }
     const std::shared_ptr<BGVBaseListView>& listView() const { return listView_; }
+    std::shared_ptr<ui::View> headerBackdrop() const;
     bool hasOutstandingRequest() const { return action_ || moreAction_; }
 
     void didAppear() override;
@@ -159,6 +164,8 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                              const ui::IndexPath& ip) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
+    // The list's scrolling (passed on by the list view) keeps the header's backdrop in place.
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
 protected:
     virtual std::shared_ptr<MWBaseAction> makeFirstPageAction(uint32_t stamp);
@@ -170,6 +177,7 @@ private:
     void updatePullUp();
     void cancelActions();
     void startFirstPage(uint32_t stamp);
+    void placeHeaderBackdrop(ui::ScrollView& table);
 
     std::shared_ptr<MWMatchData> businessdata_;
     int32_t clientType_;

@@ -258,17 +258,23 @@ MWNetAudioData MWReferenceAudioView::converData(const std::shared_ptr<MWAStory>&
     return audio;
 }
 
-void MWReferenceAudioView::hotAudioPlay(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= items_.size() || !playerManager_) return;
+bool MWReferenceAudioView::checkPlayRow(int row) {
+    if (row < 0 || static_cast<size_t>(row) >= items_.size() || !playerManager_) return false;
+    const int32_t previous = playerManager_->playerIndex();
     playerManager_->setAudioData(converData(items_[static_cast<size_t>(row)]));
     playerManager_->checkPlayWithIndex(static_cast<uint32_t>(row));
-    core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
+    // The manager drops the player of another row without telling us: that row shows stopped now, or it
+    // would keep its pause button and marker, and a tap on it would start it again instead of pausing.
+    if (previous >= 0 && previous != row) setRowState(previous, MWGVMatchPlayerManager::Stopped);
+    return true;
+}
+
+void MWReferenceAudioView::hotAudioPlay(int row) {
+    if (checkPlayRow(row)) core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
 }
 
 void MWReferenceAudioView::hotAudioPause(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= items_.size() || !playerManager_) return;
-    playerManager_->setAudioData(converData(items_[static_cast<size_t>(row)]));
-    playerManager_->checkPlayWithIndex(static_cast<uint32_t>(row));
+    checkPlayRow(row);
 }
 
 std::shared_ptr<MWHotRecommendCell> MWReferenceAudioView::cellAtRow(int row) {

@@ -146,6 +146,9 @@ protected:
 
 private:
     void setRowState(int row, int state);
+    // Hands the row's recording to the player manager (a tap plays, pauses or resumes it); false for a
+    // row out of the list.
+    bool checkPlayRow(int row);
     void releaseAction();
 
     std::shared_ptr<MWMatchData> businessdata_;

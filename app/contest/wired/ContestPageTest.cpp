@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/contest/page/MWMatchRankController.h"
@@ -420,6 +421,141 @@ TEST_F(ContestPageTest, ReferenceReplyWithoutStoriesIsKeptAndShowsAnEmptyTable) 
     tapTab(3);
     waitForPages();
     EXPECT_EQ(asked.load(), 2);
+}
+
+// The newest page shown from the memory cache offers the next page while it holds fewer entries than the
+// contest has, as after its first answer; once the next page is in, the cache holds all and the footer goes.
+TEST_F(ContestPageTest, TheNewestPageFromTheCacheOffersTheNextPage) {
+    open(contest(ContestCatalogue::kRunningContest));
+    const auto firstShown = page->newView()->items().size();
+    ASSERT_GT(page->newView()->total(), firstShown);
+    EXPECT_TRUE(page->newView()->listView()->useFooterRefreshView()) << "after the first answer";
+    nav->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+
+    open(contest(ContestCatalogue::kRunningContest));
+    tapTab(1);
+    auto newest = page->newView();
+    EXPECT_EQ(newest->items().size(), firstShown);
+    EXPECT_FALSE(newest->hasOutstandingRequest()) << "a fresh cached page is not asked again";
+    ASSERT_TRUE(newest->listView()->useFooterRefreshView()) << "the cached page hides the rest";
+    EXPECT_EQ(newest->listView()->footerView()->superview(), newest->listView()->tableView());
+
+    // The footer pulled far enough, page after page, until the last one takes it away.
+    for (size_t shown = firstShown; newest->listView()->useFooterRefreshView();) {
+        newest->listView()->loadMoreTableFooterDidTriggerRefresh();
+        waitForPages();
+        ASSERT_GT(newest->items().size(), shown) << "a next page brought nothing";
+        shown = newest->items().size();
+    }
+    EXPECT_EQ(newest->items().size(), newest->total());
+    nav->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+
+    open(contest(ContestCatalogue::kRunningContest));
+    tapTab(1);
+    EXPECT_EQ(page->newView()->items().size(), page->newView()->total());
+    EXPECT_FALSE(page->newView()->listView()->useFooterRefreshView()) << "the cache holds every entry";
+}
+
+// The pull-down header's backdrop (tag 9036) lies in the table behind the header and the rows: at rest it
+// fills the 50 points above the content (and the list's top offset), pulled further its top follows the
+// list down to the content's top.
+TEST_F(ContestPageTest, TheHeaderBackdropFollowsTheListPulledDown) {
+    struct Case {
+        double topOffset;
+        double contentOffset;
+        double top;
+    };
+    for (const Case& c : {Case{0, 0, -50}, Case{0, -30, -50}, Case{0, -120, -120}, Case{0, 200, -50},
+                          Case{40, -40, -90}, Case{40, -150, -150}}) {
+        SCOPED_TRACE(std::to_string(c.topOffset) + " " + std::to_string(c.contentOffset));
+        auto total = MWMatchTotalView::initWithFrame(ui::Rect(0, 0, 320, 300), nullptr, c.topOffset);
+        auto table = total->listView()->tableView();
+        auto backdrop = table->viewWithTag(MWMatchRankPageView::kHeaderBackdropTag);
+        ASSERT_TRUE(backdrop);
+        EXPECT_EQ(backdrop->superview(), table);
+        EXPECT_EQ(table->subviews().front(), backdrop) << "behind the header and the rows";
+        table->setContentOffset(ui::Point{0, c.contentOffset});
+        EXPECT_DOUBLE_EQ(backdrop->frame().y(), c.top);
+        EXPECT_DOUBLE_EQ(backdrop->frame().maxY(), 0);
+        EXPECT_DOUBLE_EQ(backdrop->frame().width(), 320);
+    }
+
+    // A person's pull on the shown list: released far enough, the list holds open over the refreshing
+    // header, and the backdrop stays attached above it.
+    open(contest(ContestCatalogue::kRunningContest));
+    auto hottest = page->hotView();
+    auto backdrop = hottest->headerBackdrop();
+    ASSERT_TRUE(backdrop);
+    ASSERT_TRUE(ui::TestDriver::drag(hottest->listView()->tableView(), 0, 150));
+    const double pulled = hottest->listView()->tableView()->contentOffset().y;
+    ASSERT_LT(pulled, -50);
+    EXPECT_DOUBLE_EQ(backdrop->frame().y(), pulled);
+    EXPECT_DOUBLE_EQ(backdrop->frame().maxY(), 0);
+    waitForPages();
+}
+
+// Two reference recordings, one after the other: the second tap stops the first row (its button offers to
+// play again, its marker goes), and a tap on the playing row pauses it; the next tap resumes it.
+TEST_F(ContestPageTest, ASecondReferenceRowStopsTheFirstAndATapOnThePlayingRowPauses) {
+    open(contest(ContestCatalogue::kRunningContest));
+    tapTab(3);
+    waitForPages();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference && reference->items().size() >= 2u);
+    reference->tableView()->layoutIfNeeded();
+    auto first = reference->cellAtRow(0);
+    auto second = reference->cellAtRow(1);
+    ASSERT_TRUE(first && second);
+    auto manager = reference->playerManager();
+    // The recording comes over the loopback (another thread) and plays on the clock.
+    auto until = [](const std::function<bool()>& done) {
+        return core::RunLoop::main()->runUntil(
+            [&] {
+                ui::TestDriver::advance(0.1, 0.05);
+                return done();
+            },
+            std::chrono::seconds(20));
+    };
+    auto playingRow = [&](int row) {
+        return until([&] {
+            return manager->playerIndex() == row && manager->playerState() == MWGVMatchPlayerManager::Playing;
+        });
+    };
+
+    ASSERT_TRUE(ui::TestDriver::tap(first->audioView()));
+    ASSERT_TRUE(playingRow(0));
+    EXPECT_EQ(first->audioState(), MWGVMatchPlayerManager::Playing);
+    EXPECT_FALSE(first->playingMarker()->isHidden());
+
+    ASSERT_TRUE(ui::TestDriver::tap(second->audioView()));
+    EXPECT_EQ(manager->playerIndex(), 1);
+    EXPECT_EQ(first->audioState(), MWGVMatchPlayerManager::Stopped);
+    EXPECT_EQ(first->audioView()->playImageName(), "reference_audio_play_btn.png");
+    EXPECT_EQ(first->audioView()->accessibilityLabel(), MWHotAudioView::kPlayName);
+    EXPECT_TRUE(first->playingMarker()->isHidden());
+    ASSERT_TRUE(playingRow(1));
+    EXPECT_FALSE(second->playingMarker()->isHidden());
+    EXPECT_EQ(second->audioView()->accessibilityLabel(), MWHotAudioView::kPauseName);
+
+    // The playing row's button pauses it: the same player holds, paused, and the row offers to play.
+    auto player = manager->matchPlayer();
+    ASSERT_TRUE(ui::TestDriver::tap(second->audioView()));
+    ASSERT_TRUE(
+        until([&] { return second->audioView()->accessibilityLabel() == MWHotAudioView::kPlayName; }));
+    EXPECT_EQ(manager->matchPlayer(), player);
+    EXPECT_EQ(player->state(), SoundPipe::StatePaused);
+    EXPECT_EQ(manager->playerIndex(), 1);
+    ASSERT_TRUE(ui::TestDriver::tap(second->audioView()));
+    ASSERT_TRUE(playingRow(1));
+    EXPECT_EQ(manager->matchPlayer(), player) << "resumed, not started again";
+
+    // The first row, stopped, plays again from its own button.
+    ASSERT_TRUE(ui::TestDriver::tap(first->audioView()));
+    ASSERT_TRUE(playingRow(0));
+    EXPECT_TRUE(second->playingMarker()->isHidden());
+    reference->didDisappear();
 }
 
 } // namespace
