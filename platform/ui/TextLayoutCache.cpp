@@ -233,6 +233,8 @@ struct DrawnLayout {
     std::unique_ptr<PangoLayout, GObjectUnref> layout;
     double height = 0;
     std::vector<std::unique_ptr<Coverage>> coverage; // by phase; a few at most
+    // Phases whose coverage cannot be kept (see makeCoverage): drawn glyph by glyph without asking again.
+    std::vector<std::pair<double, double>> glyphByGlyph;
 };
 
 struct FontOptionsFree {
@@ -360,10 +362,90 @@ constexpr int kCoverageMargin = 3;
 // Larger texts are drawn glyph by glyph rather than kept.
 constexpr size_t kMaxCoverageBytes = 256u << 10;
 
+// Whether two glyphs of `layout`, placed by `placed` in a picture of w by h pixels, cover a common pixel.
+// Cairo lays the glyphs of a run whose boxes do not meet one by one onto the target, and each run by
+// itself: where two of them share a pixel the target is blended twice, which rounds otherwise than one
+// blend through their coverage added up (one colour step off). Each glyph is drawn alone into a picture of
+// its ink box and the margin antialiasing may reach, and the pixels it covers are marked.
+bool glyphsSharePixels(PangoLayout* layout, const cairo_matrix_t& placed, int w, int h) {
+    std::vector<unsigned char> covered(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    bool shared = false;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    PangoGlyphString* one = pango_glyph_string_new();
+    pango_glyph_string_set_size(one, 1);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) {
+            continue;
+        }
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoFont* font = run->item->analysis.font;
+        int x = logical.x;
+        for (int i = 0; !shared && i < run->glyphs->num_glyphs;
+             x += run->glyphs->glyphs[i].geometry.width, ++i) {
+            const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+            PangoRectangle ink;
+            pango_font_get_glyph_extents(font, glyph.glyph, &ink, nullptr);
+            if (ink.width <= 0 || ink.height <= 0) {
+                continue;
+            }
+            const double gx = static_cast<double>(x + glyph.geometry.x_offset);
+            const double gy = static_cast<double>(baseline + glyph.geometry.y_offset);
+            const int x0 =
+                std::max(0, static_cast<int>(std::floor(placed.x0 + placed.xx * (gx + ink.x) / PANGO_SCALE)) -
+                                kCoverageMargin);
+            const int y0 =
+                std::max(0, static_cast<int>(std::floor(placed.y0 + placed.yy * (gy + ink.y) / PANGO_SCALE)) -
+                                kCoverageMargin);
+            const int x1 = std::min(w, static_cast<int>(std::ceil(
+                                           placed.x0 + placed.xx * (gx + ink.x + ink.width) / PANGO_SCALE)) +
+                                           kCoverageMargin);
+            const int y1 = std::min(h, static_cast<int>(std::ceil(
+                                           placed.y0 + placed.yy * (gy + ink.y + ink.height) / PANGO_SCALE)) +
+                                           kCoverageMargin);
+            if (x1 <= x0 || y1 <= y0) {
+                continue;
+            }
+            cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+            cairo_t* cr = cairo_create(alone);
+            cairo_matrix_t m = placed;
+            m.x0 -= x0;
+            m.y0 -= y0;
+            cairo_set_matrix(cr, &m);
+            one->glyphs[0] = glyph;
+            one->glyphs[0].geometry.x_offset = 0;
+            one->glyphs[0].geometry.y_offset = 0;
+            cairo_move_to(cr, gx / PANGO_SCALE, gy / PANGO_SCALE);
+            pango_cairo_show_glyph_string(cr, font, one);
+            cairo_destroy(cr);
+            cairo_surface_flush(alone);
+            const unsigned char* data = cairo_image_surface_get_data(alone);
+            const int stride = cairo_image_surface_get_stride(alone);
+            for (int y = y0; !shared && y < y1; ++y) {
+                const unsigned char* row = data + static_cast<ptrdiff_t>(y - y0) * stride;
+                unsigned char* mark = covered.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                for (int px = x0; px < x1; ++px) {
+                    if (row[px - x0] != 0) {
+                        shared = shared || mark[px] != 0;
+                        mark[px] = 1;
+                    }
+                }
+            }
+            cairo_surface_destroy(alone);
+        }
+    } while (!shared && pango_layout_iter_next_run(iter));
+    pango_glyph_string_free(one);
+    pango_layout_iter_free(iter);
+    return shared;
+}
+
 // The layout drawn alone in full alpha into an alpha picture, with its origin at (phaseX - left,
 // phaseY - top) in the picture's pixels, and the box of its pixels with coverage (x0, y0, x1, y1);
-// nullptr when that cannot be done, when nothing is covered or when ink reached the picture's edge (the
-// glyphs would not all be kept).
+// nullptr when that cannot be done, when nothing is covered, when ink reached the picture's edge (the
+// glyphs would not all be kept) or when glyphs share a pixel (one blend through the kept coverage would
+// not give what Cairo's blends one after another give there).
 cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, double phaseX, double phaseY,
                               int& left, int& top, std::array<int, 4>& inkBox) {
     PangoRectangle ink;
@@ -407,7 +489,8 @@ cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, doub
             }
         }
     }
-    if (!drawn || inkX1 < 0 || inkX0 == 0 || inkY0 == 0 || inkX1 == w - 1 || inkY1 == h - 1) {
+    if (!drawn || inkX1 < 0 || inkX0 == 0 || inkY0 == 0 || inkX1 == w - 1 || inkY1 == h - 1 ||
+        glyphsSharePixels(layout, placed, w, h)) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
@@ -606,13 +689,16 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
         ++s.counters.coverageHits;
     } else {
         ++s.counters.coverageMisses;
-        if (s.coverageBytes >= TextLayoutCache::kCoverageBudget || entry.coverage.size() >= 4) {
+        if (s.coverageBytes >= TextLayoutCache::kCoverageBudget || entry.coverage.size() >= 4 ||
+            std::find(entry.glyphByGlyph.begin(), entry.glyphByGlyph.end(), std::pair(phaseX, phaseY)) !=
+                entry.glyphByGlyph.end()) {
             return false;
         }
         int left = 0, top = 0;
         std::array<int, 4> inkBox{};
         cairo_surface_t* made = makeCoverage(entry.layout.get(), m, phaseX, phaseY, left, top, inkBox);
         if (!made) {
+            entry.glyphByGlyph.emplace_back(phaseX, phaseY);
             return false;
         }
         entry.coverage.push_back(
