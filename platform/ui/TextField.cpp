@@ -249,7 +249,22 @@ void TextField::draw(cairo_t* cr, const Rect&) const {
             shown += "\u2022";
         }
     }
-    drawText(cr, shown, font_, textColor_, textRect(), alignment_, 1, LineBreakMode::Clip);
+    // One line, never wrapped: a text wider than the field is scrolled, showing its start while the field
+    // is not being edited and its end, where the caret is, while it is.
+    const Rect r = textRect();
+    const double width = font_.widthOfText(shown);
+    if (width > r.width()) {
+        const double x = isFirstResponder() ? r.maxX() - width : r.x();
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+        // A point to spare, so the line laid out at its own width is never broken.
+        drawText(cr, shown, font_, textColor_, Rect(x, r.y(), width + 1, r.height()), TextAlignment::Left, 1,
+                 LineBreakMode::Clip);
+        cairo_restore(cr);
+    } else {
+        drawText(cr, shown, font_, textColor_, r, alignment_, 1, LineBreakMode::Clip);
+    }
     if (isClearButtonShown()) {
         // A grey disc with a white cross.
         Rect r = clearButtonRect();

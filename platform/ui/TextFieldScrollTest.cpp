@@ -1,0 +1,114 @@
+// A text field holds one line: a text wider than the field is scrolled, never wrapped; its start shows
+// while the field is not edited, its end (where the caret is) while it is. Changes made by typing, by the
+// clear button or by editing beginning and ending show on the next picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace ui {
+namespace {
+
+class TextFieldScrollTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window->makeKeyAndVisible();
+    }
+};
+
+// How many pixels of the screen picture inside `rect` (points) are darker than mid grey.
+int darkPixels(const Rect& rect) {
+    auto picture = Renderer::renderScreen(2.0);
+    int dark = 0;
+    for (int y = int(rect.minY() * 2); y < int(rect.maxY() * 2); ++y) {
+        for (int x = int(rect.minX() * 2); x < int(rect.maxX() * 2); ++x) {
+            const uint32_t p = picture->pixel(x, y);
+            if (((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128) {
+                ++dark;
+            }
+        }
+    }
+    return dark;
+}
+
+TEST_F(TextFieldScrollTest, ALongTextStaysOnOneLineScrolledToTheCaretWhileEditing) {
+    // The search bar's field: 195 points wide, the clear button showing while editing.
+    auto field = make<TextField>(Rect(40, 100, 195, 40));
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    window->addSubview(field);
+    struct Case {
+        const char* text;
+        bool wider; // than the field's text area (176 points while editing, 195 otherwise)
+    };
+    const Case cases[] = {
+        {"小红帽", false},
+        {"open lists", false},
+        {"创建自定义列表创建自定义列表", true},                       // 14 characters of 17 points
+        {"小兔子乖乖把门开开快点开开我要进来不开不开我不开呀", true}, // 25
+        {"the quick brown fox jumps over the lazy dog and runs home", true},
+    };
+    for (const Case& c : cases) {
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.text << (editing ? ", editing" : ""));
+            field->setText(c.text);
+            if (editing) {
+                ASSERT_TRUE(field->becomeFirstResponder());
+            } else {
+                ASSERT_TRUE(field->resignFirstResponder());
+            }
+            const Rect area = field->textRect();
+            RenderRecorder recorder;
+            ASSERT_TRUE(Renderer::render(*field, 2.0));
+            ASSERT_EQ(recorder.texts().size(), 1u);
+            const DrawnText& drawn = recorder.texts().front();
+            EXPECT_EQ(drawn.lineCount, 1);
+            EXPECT_FALSE(drawn.ellipsized);
+            ASSERT_EQ(drawn.lineInk.size(), 1u);
+            const Rect ink = drawn.lineInk.front(); // device pixels, scale 2, in the field's space
+            // The line sits in the field's middle, not pushed up by a second line.
+            EXPECT_NEAR(ink.midY(), area.midY() * 2, 8.0);
+            if (!c.wider) {
+                EXPECT_GE(ink.minX(), area.minX() * 2);
+                EXPECT_LE(ink.maxX(), area.maxX() * 2);
+            } else if (editing) {
+                // The end of the text at the area's right end, its start cut off at the left.
+                EXPECT_LT(ink.minX(), area.minX() * 2);
+                EXPECT_LE(ink.maxX(), area.maxX() * 2);
+                EXPECT_GT(ink.maxX(), area.maxX() * 2 - 8);
+            } else {
+                EXPECT_GE(ink.minX(), area.minX() * 2);
+                EXPECT_LT(ink.minX(), area.minX() * 2 + 8);
+                EXPECT_GT(ink.maxX(), area.maxX() * 2);
+            }
+        }
+    }
+}
+
+TEST_F(TextFieldScrollTest, TheClearButtonTypingAndEditingShowOnTheNextPicture) {
+    auto field = make<TextField>(Rect(40, 100, 195, 40));
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    window->addSubview(field);
+    const Rect onScreen = field->frame();
+    EXPECT_EQ(darkPixels(onScreen), 0);
+    ASSERT_TRUE(TestDriver::tap(field));
+    ASSERT_TRUE(TestDriver::typeText(field, "小兔子乖乖把门开开快点开开我要进来不开不开我不开呀"));
+    const int typed = darkPixels(onScreen);
+    EXPECT_GT(typed, 0);
+    // The clear button empties the field, and the picture with it.
+    ASSERT_TRUE(TestDriver::tapAt(field->convertRect(field->clearButtonRect(), nullptr).center()));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(darkPixels(onScreen), 0);
+    // Editing ending scrolls the long text back to its start.
+    field->setText("the quick brown fox jumps over the lazy dog and runs home");
+    const int whileEditing = darkPixels(Rect(onScreen.x(), onScreen.y(), 60, onScreen.height()));
+    ASSERT_TRUE(field->resignFirstResponder());
+    const int afterwards = darkPixels(Rect(onScreen.x(), onScreen.y(), 60, onScreen.height()));
+    EXPECT_NE(whileEditing, afterwards) << "the start of the text shows again";
+}
+
+} // namespace
+} // namespace ui
