@@ -9,7 +9,8 @@
 
 class MWNewGoodSoundPlayView : public MWNewRecordBaseController, public MWEntryPageDelegates {
 public:
-    MWNewGoodSoundPlayView() = default;
+    // Pushed without the tab bar and the system navigation bar: the page shows its own title bar.
+    MWNewGoodSoundPlayView();
 
     // ---- The online entry page ----
     // Plays an entry of `playList` (recordIndex) through its own network record player, with the author
@@ -52,6 +53,26 @@ public:
     void playRecord();
     // One progress tick: with the player's progress above 0, the playback is counted once per play.
     void progressTick(double progress);
+    // The time strip from the stream player (left alone while a drag goes on, unless paused).
+    void updateTimeStrip();
+
+    // The button bar and the time strip (previous/next wrap around the list, 1.0 s apart at the least).
+    void playButtonPress() override;
+    void nextButtonPress() override;
+    void preButtonPress() override;
+    // The slider let go at `point` (0…1): a seek within what is loaded.
+    void drugStopAtPoint(float point) override;
+    // The player's messages: the bar's state (1 playing, 2 not, 3 loading), and a stop with its reason;
+    // at the end of an entry (reason 1) the next one plays.
+    void playerStateChanged(int32_t barState);
+    void playerStopped(int32_t reason);
+    // Hides or shows the button bar and the time strip together.
+    void hideFunBar(bool hide);
+    bool barsHidden() const;
+    // The title bar's back button: as the back of the page (delayed calls and counter requests dropped).
+    void navViewBackPress() override;
+    // The title bar takes its white ground while the table is scrolled by kWhiteBarOffset or more.
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
     // Counter bar and author card.
     void shareClicked() override;
@@ -105,6 +126,7 @@ private:
     void applyBar();
     void requestCounters(const MWParticipatedData& entry);
     void hideFunctionBarLater();
+    void stepEntry(int32_t delta);
     void shareCounted();
     void postAnswered(const core::Json* answer, const core::Error* error);
     void dropCounterActions();

@@ -19,7 +19,11 @@
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWRecordPlayerAction.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordController.h"
+#include "app/recording/screens/MWRecordPlayPageController.h"
+#include "app/recording/screens/MWRecordProgressView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
@@ -37,16 +41,20 @@
 class MWEntryPlayerDelegate : public MWRecordPlayActionDelegate {
 public:
     explicit MWEntryPlayerDelegate(std::weak_ptr<MWNewGoodSoundPlayView> page) : page_(std::move(page)) {}
-    void recordLoading() override { show("加载中"); }
-    void recordPlay() override { show("暂停"); }
-    void recordPause() override { show("播放"); }
-    void recordStop(int32_t) override { show("播放"); }
+    void recordLoading() override {
+        if (auto page = page_.lock()) page->playerStateChanged(3);
+    }
+    void recordPlay() override {
+        if (auto page = page_.lock()) page->playerStateChanged(1);
+    }
+    void recordPause() override {
+        if (auto page = page_.lock()) page->playerStateChanged(2);
+    }
+    void recordStop(int32_t reason) override {
+        if (auto page = page_.lock()) page->playerStopped(reason);
+    }
 
 private:
-    void show(const char* title) {
-        auto page = page_.lock();
-        if (page && page->entryViews().playButton) page->entryViews().playButton->setTitle(title);
-    }
     std::weak_ptr<MWNewGoodSoundPlayView> page_;
 };
 
@@ -56,17 +64,16 @@ std::shared_ptr<MWNewGoodSoundPlayView> entryPageSelf(MWNewGoodSoundPlayView& pa
     return std::static_pointer_cast<MWNewGoodSoundPlayView>(page.shared_from_this());
 }
 
-std::string entryPageTimeText(int32_t seconds) {
-    seconds = std::max(0, seconds);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-    return text;
-}
-
 } // namespace
+
+MWNewGoodSoundPlayView::MWNewGoodSoundPlayView() {
+    setHidesBottomBarWhenPushed(true);
+    setHideNavigationBarWhenPush(true);
+}
 
 MWNewGoodSoundPlayView::~MWNewGoodSoundPlayView() {
     views_.hideTimer.invalidate();
+    views_.buttonGuard.invalidate();
     views_.progressTimer.invalidate();
     views_.photoTimer.invalidate();
     if (entry_.action) entry_.action->setActionDelegate({});
@@ -134,53 +141,32 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
     const ui::Rect bounds = view()->bounds();
     view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
 
-    views_.headerView = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, 240});
-    views_.photoView = std::make_shared<MWNetImageView>(ui::Rect{0, 0, bounds.size.width, 240});
+    const double photoHeight = MWEntryPageState::kPhotoHeight;
+    views_.headerView = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, photoHeight});
+    views_.photoView = std::make_shared<MWNetImageView>(ui::Rect{0, 0, bounds.size.width, photoHeight});
     views_.photoView->setDefaultImage(ui::Image::named("newRecordPlay_DefaultBg"));
     views_.photoView->setUserInteractionEnabled(true);
     auto photoTap = std::make_shared<ui::TapGestureRecognizer>();
     photoTap->addHandler([weak](ui::GestureRecognizer&) {
         auto page = weak.lock();
-        if (!page || !page->views_.functionBar) return;
+        if (!page || !page->views_.functionView) return;
         page->views_.hideTimer.invalidate();
-        page->views_.functionBar->setHidden(!page->views_.functionBar->isHidden());
+        page->hideFunBar(!page->barsHidden());
     });
     views_.photoView->addGestureRecognizer(photoTap);
     views_.headerView->addSubview(views_.photoView);
 
-    // The function bar: play/pause and the time strip, over the bottom of the photos.
-    views_.functionBar = std::make_shared<ui::View>(ui::Rect{0, 200, bounds.size.width, 40});
-    views_.functionBar->setBackgroundColor(ui::Color(0, 0, 0, 0.4));
-    views_.playButton = ui::Button::create(ui::ButtonType::Custom, ui::Rect{8, 5, 60, 30});
-    views_.playButton->setTitle("播放");
-    views_.playButton->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        auto page = weak.lock();
-        if (!page || !page->views_.player) return;
-        if (page->views_.player->player() &&
-            page->views_.player->state() != MWRecordPlayerAction::StateStopped) {
-            page->views_.player->playButtonPressed();
-        } else {
-            page->playRecord();
-        }
-    });
-    views_.functionBar->addSubview(views_.playButton);
-    views_.timeLabel = std::make_shared<ui::Label>(ui::Rect{bounds.size.width - 120, 10, 110, 20});
-    views_.timeLabel->setFont(ui::Font::system(12));
-    views_.timeLabel->setTextColor(ui::Color::whiteColor());
-    views_.functionBar->addSubview(views_.timeLabel);
-    views_.headerView->addSubview(views_.functionBar);
-
-    views_.titleLabel = std::make_shared<ui::Label>(ui::Rect{60, 0, bounds.size.width - 120, 44});
-    views_.titleLabel->setFont(ui::Font::boldSystem(16));
-    views_.titleLabel->setTextAlignment(ui::TextAlignment::Center);
-    // The label is the bar's title for this page: the bar shows it in place of its own title label, which
-    // would otherwise be drawn beside it once the page (kept by the player registry) is pushed again with its
-    // title set.
-    navigationItem()->setTitleView(views_.titleLabel);
+    // The button bar and the time strip over the foot of the photos.
+    views_.functionView = MWPlayerFuctionView::create(ui::Rect{0, photoHeight - 104, bounds.size.width, 60});
+    views_.functionView->setFunctionDelegate(std::weak_ptr<MWRecordFunctionDelegate>(self));
+    views_.headerView->addSubview(views_.functionView);
+    views_.progressView = MWRecordProgressView::create(ui::Rect{0, photoHeight - 42, bounds.size.width, 40});
+    views_.progressView->setFunctionDelegate(std::weak_ptr<MWRecordFunctionDelegate>(self));
+    views_.headerView->addSubview(views_.progressView);
 
     const double bottomHeight = 49;
-    // The page is built at the screen's size and then fitted under the bar: the table takes the change of
-    // height and the bottom bar stays at the foot.
+    // The page is built at the screen's size and fills it: the table takes any change of height, the title
+    // bar lies over its top and the bottom bar stays at the foot.
     views_.tableView =
         std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.size.width, bounds.size.height - bottomHeight});
     views_.tableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -215,6 +201,11 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
     bottom->addSubview(views_.joinButton);
     view()->addSubview(bottom);
 
+    views_.navView = MWNewRecordNavView::create(ui::Rect{0, 0, bounds.size.width, 64});
+    views_.navView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    views_.navView->setDelegate(std::weak_ptr<MWNewRecordNavViewDelegate>(self));
+    view()->addSubview(views_.navView);
+
     views_.socialView =
         std::make_shared<MWSocialView>(ui::Rect{0, 0, bounds.size.width, MWSocialView::kHeight});
     views_.socialView->setSocialViewDelegate(std::weak_ptr<MWsocialViewDelegate>(self));
@@ -238,17 +229,12 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
         views_.holdsRemoteControls = true;
     }
     core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
-    // The bar keeps its plain ground on this page whatever the screen below left on it.
-    if (auto bar = navigationBar()) bar->setBackgroundImage(nullptr);
     if (auto current = currentRecord()) {
         setTitle(current->recordName.value_or(""));
-        if (views_.titleLabel) views_.titleLabel->setText(current->recordName.value_or(""));
+        views_.navView->setText(current->recordName.value_or(""));
     }
-    // The bar's arrow goes back through backDidClicked (delayed calls and counter requests dropped first).
-    if (!isRootController() && !hideBackButton()) {
-        setBackIconButtonWithImage(stretchedImageNamed("nav_back_arrow_2.png", 20, 2),
-                                   "nav_back_arrow_2.png");
-    }
+    // Whatever ran while the page was away, the bars show the player's state again (a ring turns again).
+    views_.functionView->setButton(views_.functionView->buttonType());
     if (views_.personView) views_.personView->setIsShowReport(entry_.isShowReport);
     auto manager = MWPlayerManager::sharedInstance();
     if (manager->controler_play_mode() != MWPlayerManager::PlayModeContestEntry ||
@@ -263,6 +249,8 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
 void MWNewGoodSoundPlayView::viewWillDisappear(bool animated) {
     MWNewRecordBaseController::viewWillDisappear(animated);
     views_.hideTimer.invalidate();
+    views_.buttonGuard.invalidate();
+    entry_.buttonPressFlag = true;
     MWPlayerManager::sharedInstance()->pauseBtPlayer();
 }
 
@@ -281,8 +269,20 @@ void MWNewGoodSoundPlayView::dropCounterActions() {
 
 void MWNewGoodSoundPlayView::backDidClicked(ui::Button& sender) {
     views_.hideTimer.invalidate();
+    views_.buttonGuard.invalidate();
+    entry_.buttonPressFlag = true;
     dropCounterActions();
     MWNewRecordBaseController::backDidClicked(sender);
+}
+
+void MWNewGoodSoundPlayView::navViewBackPress() {
+    if (views_.navView) backDidClicked(*views_.navView->backButton());
+}
+
+void MWNewGoodSoundPlayView::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    MWNewRecordBaseController::scrollViewDidScroll(scrollView);
+    if (views_.navView && &scrollView == views_.tableView.get())
+        views_.navView->showWhiteBg(scrollView.contentOffset().y >= MWEntryPageState::kWhiteBarOffset);
 }
 
 // ---- The page's player ----
@@ -298,6 +298,108 @@ void MWNewGoodSoundPlayView::stopStory() {
     MWNewRecordBaseController::stopStory();
     views_.progressTimer.invalidate();
     if (views_.player) views_.player->stopStory();
+    if (views_.progressView) {
+        views_.progressView->setTotalTime(0);
+        views_.progressView->setCurrentTime(0);
+        views_.progressView->setCacheProgress(0);
+        views_.progressView->setPlayProgress(0);
+    }
+}
+
+// ---- The button bar, the time strip and the player's messages ----
+
+void MWNewGoodSoundPlayView::playButtonPress() {
+    if (!views_.player) return;
+    if (views_.player->player() && views_.player->state() != MWRecordPlayerAction::StateStopped) {
+        views_.player->playButtonPressed();
+    } else {
+        playRecord();
+    }
+}
+
+void MWNewGoodSoundPlayView::stepEntry(int32_t delta) {
+    entry_.buttonPressFlag = false;
+    const auto count = static_cast<int32_t>(entry_.playList.size());
+    entry_.recordIndex += delta;
+    if (entry_.recordIndex >= count) entry_.recordIndex = 0;
+    if (entry_.recordIndex < 0) entry_.recordIndex = count - 1;
+    std::weak_ptr<MWNewGoodSoundPlayView> weak = entryPageSelf(*this);
+    views_.buttonGuard.start(MWEntryPageState::kButtonGuardSeconds, false, [weak] {
+        if (auto page = weak.lock()) page->entry_.buttonPressFlag = true;
+    });
+    playRecord();
+}
+
+void MWNewGoodSoundPlayView::nextButtonPress() {
+    if (!entry_.buttonPressFlag) return;
+    stopStory();
+    if (entry_.playList.empty()) return;
+    stepEntry(+1);
+}
+
+void MWNewGoodSoundPlayView::preButtonPress() {
+    if (!entry_.buttonPressFlag || entry_.playList.empty()) return;
+    stopStory();
+    stepEntry(-1);
+}
+
+void MWNewGoodSoundPlayView::drugStopAtPoint(float point) {
+    if (!views_.progressView) return;
+    const auto stream = views_.player ? views_.player->player() : nullptr;
+    const double duration = stream ? stream->duration() : 0;
+    views_.progressView->setIsDrug(false);
+    if (duration == 0) {
+        views_.progressView->setCacheProgress(0);
+        return;
+    }
+    if (auto target = MWRecordPlayPageController::seekTarget(point, stream->loadingProgress(), duration))
+        stream->seekToTime(*target);
+}
+
+void MWNewGoodSoundPlayView::updateTimeStrip() {
+    const auto stream = views_.player ? views_.player->player() : nullptr;
+    auto& strip = views_.progressView;
+    if (!stream || !strip) return;
+    const int32_t state = stream->state();
+    if (strip->isDrug() && state != SoundPipe::StatePaused) return;
+    const double progress = stream->progress();
+    const double duration = stream->duration();
+    strip->setCurrentTime(static_cast<int>(std::floor(std::max(0.0, progress))));
+    if (duration <= 0) {
+        strip->setPlayProgress(0);
+        return;
+    }
+    if (state == SoundPipe::StatePlaying && !strip->isDrug())
+        strip->setPlayProgress(static_cast<float>(progress / duration));
+    strip->setCacheProgress(
+        std::fabs(duration) < 0.001 ? 0.0f : static_cast<float>(stream->loadingProgress() / duration));
+}
+
+void MWNewGoodSoundPlayView::playerStateChanged(int32_t barState) {
+    if (views_.functionView) views_.functionView->setButton(barState);
+    if (views_.progressView) views_.progressView->setIsDrug(false);
+}
+
+void MWNewGoodSoundPlayView::playerStopped(int32_t reason) {
+    playerStateChanged(2);
+    if (reason != SoundPipe::StopReasonEOF || entry_.playList.empty()) return;
+    // The end of an entry: the next one plays (after the last, the first).
+    if (views_.progressView) {
+        views_.progressView->setCurrentTime(0);
+        views_.progressView->setPlayProgress(0);
+    }
+    const auto count = static_cast<int32_t>(entry_.playList.size());
+    entry_.recordIndex = entry_.recordIndex + 1 >= count ? 0 : entry_.recordIndex + 1;
+    playRecord();
+}
+
+void MWNewGoodSoundPlayView::hideFunBar(bool hide) {
+    if (views_.functionView) views_.functionView->setHidden(hide);
+    if (views_.progressView) views_.progressView->setHidden(hide);
+}
+
+bool MWNewGoodSoundPlayView::barsHidden() const {
+    return views_.functionView && views_.functionView->isHidden();
 }
 
 void MWNewGoodSoundPlayView::pauseStory() {
@@ -337,7 +439,10 @@ void MWNewGoodSoundPlayView::playRecord() {
             page->views_.photoView->setUrlPath(current->userPhotos[page->views_.photoIndex]);
         });
     }
-    views_.timeLabel->setText(entryPageTimeText(0) + " / " + entryPageTimeText(entry->duration));
+    views_.progressView->setTotalTime(entry->duration);
+    views_.progressView->setCurrentTime(0);
+    views_.progressView->setCacheProgress(0);
+    views_.progressView->setPlayProgress(0);
     if (!views_.personView) views_.personView = std::make_shared<MWPlayViewPersonInfoView>();
     views_.personView->setDelegate(std::weak_ptr<MWPersonReportDelegate>(entryPageSelf(*this)));
     views_.personView->setName(entry->author);
@@ -347,7 +452,7 @@ void MWNewGoodSoundPlayView::playRecord() {
     views_.personView->setDistrict(entry->userDistrict);
     views_.personView->setIsShowReport(entry_.isShowReport);
     views_.personView->refrshUI();
-    views_.titleLabel->setText(entry->recordName.value_or(""));
+    views_.navView->setText(entry->recordName.value_or(""));
     setTitle(entry->recordName.value_or(""));
 
     // The bar shows what the entry carries until fresh counters arrive.
@@ -366,7 +471,7 @@ void MWNewGoodSoundPlayView::playRecord() {
     applyBar();
     if (entry->verifyType == 0) requestCounters(*entry);
 
-    views_.functionBar->setHidden(false);
+    hideFunBar(false);
     hideFunctionBarLater();
 
     showNoCommentLabel(false);
@@ -397,6 +502,7 @@ void MWNewGoodSoundPlayView::playRecord() {
         auto page = weak.lock();
         if (!page || !page->views_.player) return;
         const auto& stream = page->views_.player->player();
+        page->updateTimeStrip();
         page->progressTick(stream ? stream->progress() : 0);
     });
 }
@@ -404,11 +510,6 @@ void MWNewGoodSoundPlayView::playRecord() {
 void MWNewGoodSoundPlayView::progressTick(double progress) {
     auto entry = currentRecord();
     if (!entry) return;
-    if (views_.timeLabel) {
-        views_.timeLabel->setText(
-            entryPageTimeText(static_cast<int32_t>(std::floor(std::max(0.0, progress)))) + " / " +
-            entryPageTimeText(entry->duration));
-    }
     if (!entry_.playStarted || entry_.playCounted || !(progress > 0) || entry->verifyType != 0) return;
     entry_.playCounted = true;
     if (entry_.playCountAction) entry_.playCountAction->setActionDelegate({});
@@ -421,8 +522,7 @@ void MWNewGoodSoundPlayView::progressTick(double progress) {
 void MWNewGoodSoundPlayView::hideFunctionBarLater() {
     std::weak_ptr<MWNewGoodSoundPlayView> weak = entryPageSelf(*this);
     views_.hideTimer.start(MWEntryPageState::kHideBarsSeconds, false, [weak] {
-        if (auto page = weak.lock(); page && page->views_.functionBar)
-            page->views_.functionBar->setHidden(true);
+        if (auto page = weak.lock()) page->hideFunBar(true);
     });
 }
 

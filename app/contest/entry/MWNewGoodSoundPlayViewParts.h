@@ -20,6 +20,13 @@
 //   shows (moving with the keyboard's duration and curve) and goes back to the bottom of the page when
 //   it goes (which also ends the commenting under way). As the text view grows or shrinks the box grows
 //   or shrinks upwards by as much, its bottom edge staying where it is.
+// - the record pages' views: the title bar (MWNewRecordNavView, over the page; the system bar is hidden)
+//   shows the entry's name and takes its white ground once the table is scrolled by kWhiteBarOffset or
+//   more; the button bar (previous, play, next, with the loading ring) and the time strip with its slider
+//   lie over the foot of the photos and hide 3.0 s after an entry starts (a tap on the photos toggles
+//   them). Previous and next move through the list (wrapping) with a 1.0 s guard between uses; releasing
+//   the slider seeks within what is loaded (MWRecordPlayPageController::seekTarget); an entry that plays
+//   to its end is followed by the next one (the last by the first).
 //
 // Thread contract: main thread only.
 #include <cstdint>
@@ -35,6 +42,7 @@
 #include "app/contest/entry/MWSocialView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "app/recording/screens/MWRecordFunctionDelegate.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Alert.h"
@@ -52,12 +60,17 @@ class MWCommentData;
 class MWListInfo;
 class MWNetImageView;
 class MWEntryPlayerDelegate;
+class MWNewRecordNavView;
+class MWPlayerFuctionView;
+class MWRecordProgressView;
 
 // The action, table data-source and table delegates come with the list screen under the record play base.
 class MWEntryPageDelegates : public MWsocialViewDelegate,
                              public MWPersonReportDelegate,
                              public MWShareViewDelegate,
-                             public MWCommentCellDelegate {};
+                             public MWCommentCellDelegate,
+                             public MWRecordFunctionDelegate,
+                             public MWNewRecordNavViewDelegate {};
 
 struct MWEntryPageState {
     static constexpr const char* kNoCommentText = "这个故事还没有评论哦,快来评论一下吧";
@@ -65,6 +78,10 @@ struct MWEntryPageState {
     static constexpr int kReportSheetTag = 1000000;
     static constexpr size_t kMaxCommentLength = 140;
     static constexpr double kHideBarsSeconds = 3.0;
+    static constexpr double kButtonGuardSeconds = 1.0;
+    // The table's scroll from which the title bar shows its white ground.
+    static constexpr double kWhiteBarOffset = 260;
+    static constexpr double kPhotoHeight = 240;
     static constexpr double kProgressTick = 0.25;
     static constexpr double kAuthorRowHeight = 95;
     static constexpr double kCommentRowHeight = 77;
@@ -91,8 +108,9 @@ struct MWEntryPageState {
     std::shared_ptr<MWReportAudioAction> reportAudioAction;
     std::shared_ptr<MWReportPhotoAction> reportPhotoAction;
     bool isPraising = false;
-    bool playCounted = false; // the current play was counted (510 sent)
-    bool playStarted = false; // a play of the current entry was started
+    bool playCounted = false;    // the current play was counted (510 sent)
+    bool playStarted = false;    // a play of the current entry was started
+    bool buttonPressFlag = true; // previous and next are accepted
 
     // Sharing: the entry chosen for sharing and whether a share the page started is waiting to be counted.
     std::shared_ptr<MWParticipatedData> currentShareData;
@@ -114,10 +132,9 @@ struct MWEntryPageViews {
     std::shared_ptr<MWNetImageView> photoView; // the author's photos, one after another
     size_t photoIndex = 0;
     core::Timer photoTimer;
-    std::shared_ptr<ui::Label> titleLabel;
-    std::shared_ptr<ui::Label> timeLabel;
-    std::shared_ptr<ui::Button> playButton;
-    std::shared_ptr<ui::View> functionBar;
+    std::shared_ptr<MWNewRecordNavView> navView;
+    std::shared_ptr<MWPlayerFuctionView> functionView;
+    std::shared_ptr<MWRecordProgressView> progressView;
     std::shared_ptr<ui::Button> joinButton;
     std::shared_ptr<MWSocialView> socialView;
     std::shared_ptr<MWPlayViewPersonInfoView> personView;
@@ -130,6 +147,7 @@ struct MWEntryPageViews {
     std::shared_ptr<MWActivityRecordPlayerAction> player;
     std::shared_ptr<MWEntryPlayerDelegate> playerDelegate;
     core::Timer hideTimer;
+    core::Timer buttonGuard;
     core::Timer progressTimer;
     core::ObserverToken shareToken;
     core::ObserverToken keyboardShowToken;

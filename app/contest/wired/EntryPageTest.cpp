@@ -16,7 +16,12 @@
 #include "app/contest/entry/MWSocialView.h"
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayerManager.h"
+#include "app/player/stream/AudioModel.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/recording/MWRecordPlayerAction.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWPlayerFuctionView.h"
+#include "app/recording/screens/MWRecordProgressView.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/net/ImageCache.h"
@@ -616,8 +621,9 @@ TEST_F(EntryPageTest, TheAuthorsPictureOpensTheAuthorsPage) {
     }
 }
 
-// Pushed under the navigation bar, the page goes back by the bar's arrow (the audit finds a way back), and
-// its join bar, built at the screen's size, stays whole at the window's foot where a tap reaches it.
+// Pushed without the system bar, the page goes back by its own title bar's arrow (the audit finds a way
+// back), and its join bar, built at the screen's size, stays whole at the window's foot where a tap
+// reaches it.
 TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
     open({sampleEntry(kEntry)}, 0);
     ASSERT_TRUE(settle());
@@ -635,39 +641,125 @@ TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
     const auto& table = page->entryViews().tableView;
     EXPECT_DOUBLE_EQ(table->convertRect(table->bounds(), nullptr).maxY(), bar.y());
 
-    ASSERT_TRUE(page->leftItemButton());
-    ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    ASSERT_TRUE(ui::TestDriver::tap(page->entryViews().navView->backButton()));
     ui::TestDriver::advance(1);
     EXPECT_NE(nav->topViewController(), page);
 }
 
-// The page is kept by the player registry and pushed again on the next open: its bar must show the entry's
-// title once, not the bar's own title label beside the page's, on the bar's plain ground.
-TEST_F(EntryPageTest, ReopenedAfterGoingBackTheBarShowsTheTitleOnce) {
-    auto titlesInBar = [&] {
-        std::vector<std::string> titles;
-        for (const auto& v : nav->navigationBar()->subviews()) {
-            auto label = std::dynamic_pointer_cast<ui::Label>(v);
-            if (label && !label->isHidden() && !label->text().empty()) titles.push_back(label->text());
-        }
-        return titles;
-    };
-    const auto entry = sampleEntry(kEntry);
-    const std::string name = entry->recordName.value_or("");
-    ASSERT_FALSE(name.empty());
+// The page is kept by the player registry and pushed again on the next open: each time its own title bar
+// shows the entry's name and the system bar stays hidden.
+TEST_F(EntryPageTest, ReopenedAfterGoingBackTheTitleBarShowsTheEntrysName) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        // The screen below leaves its own ground on the shared bar.
-        nav->navigationBar()->setBackgroundImage(ui::Image::named("nav_default_bg.png"));
-        ASSERT_TRUE(nav->navigationBar()->backgroundImage());
-        open({sampleEntry(kEntry)}, 0);
+        open({sampleEntry(kEntry + round)}, 0);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(titlesInBar(), std::vector<std::string>{name});
-        EXPECT_FALSE(nav->navigationBar()->backgroundImage());
-        ASSERT_TRUE(page->leftItemButton());
-        ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
+        EXPECT_TRUE(nav->isNavigationBarHidden());
+        EXPECT_EQ(page->entryViews().navView->text(), "作品" + std::to_string(kEntry + round));
+        ASSERT_TRUE(ui::TestDriver::tap(page->entryViews().navView->backButton()));
         ui::TestDriver::advance(1);
         ASSERT_NE(nav->topViewController(), page);
+    }
+}
+
+// The button bar's previous and next move through the list, wrapping at both ends, and a second tap
+// within a second is ignored; the time strip shows each entry's length.
+TEST_F(EntryPageTest, PreviousAndNextMoveThroughTheListASecondApart) {
+    open({sampleEntry(kEntry), sampleEntry(kOtherEntry), sampleEntry(kEntry + 7)}, 2);
+    ASSERT_TRUE(settle());
+    const auto& bar = page->entryViews().functionView;
+    const auto& title = page->entryViews().navView;
+    page->hideFunBar(false);
+    EXPECT_EQ(page->entryViews().progressView->totalTimeLabel()->text(), "01:02");
+
+    ASSERT_TRUE(ui::TestDriver::tapText(MWPlayerFuctionView::kNextLabel));
+    EXPECT_EQ(page->recordIndex(), 0) << "next on the last plays the first";
+    EXPECT_EQ(title->text(), "作品" + std::to_string(kEntry));
+    bar->nextPress();
+    EXPECT_EQ(page->recordIndex(), 0) << "a second tap within 1.0 s is ignored";
+    ui::TestDriver::advance(1.05);
+    page->hideFunBar(false);
+    ASSERT_TRUE(ui::TestDriver::tapText(MWPlayerFuctionView::kPreviousLabel));
+    EXPECT_EQ(page->recordIndex(), 2) << "previous on the first plays the last";
+    EXPECT_EQ(title->text(), "作品" + std::to_string(kEntry + 7));
+    ui::TestDriver::advance(1.05);
+    bar->nextPress();
+    EXPECT_EQ(page->recordIndex(), 0);
+    ASSERT_TRUE(settle());
+}
+
+// The player's messages show on the button bar (the ring turns while loading), and an entry that plays to
+// its end is followed by the next one, the last by the first.
+TEST_F(EntryPageTest, TheBarFollowsThePlayerAndTheEndOfAnEntryPlaysTheNext) {
+    open({sampleEntry(kEntry), sampleEntry(kOtherEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const auto& bar = page->entryViews().functionView;
+    auto player = page->entryViews().player->delegate().lock();
+    ASSERT_TRUE(player);
+    player->recordLoading();
+    EXPECT_EQ(bar->buttonType(), 3);
+    EXPECT_TRUE(bar->ringView()->layer().animationForKey(MWPlayerFuctionView::kLoadingAnimationKey));
+    player->recordPlay();
+    EXPECT_EQ(bar->buttonType(), 1);
+    EXPECT_EQ(bar->playButton()->accessibilityLabel(), MWPlayerFuctionView::kPauseLabel);
+    player->recordPause();
+    EXPECT_EQ(bar->buttonType(), 2);
+
+    player->recordStop(SoundPipe::StopReasonUser);
+    EXPECT_EQ(page->recordIndex(), 0) << "a stop by the user stays on the entry";
+    player->recordStop(SoundPipe::StopReasonEOF);
+    EXPECT_EQ(page->recordIndex(), 1);
+    EXPECT_EQ(page->entryViews().navView->text(), "作品" + std::to_string(kOtherEntry));
+    ASSERT_TRUE(settle());
+    player->recordStop(SoundPipe::StopReasonEOF);
+    EXPECT_EQ(page->recordIndex(), 0) << "after the last, the first";
+    ASSERT_TRUE(settle());
+}
+
+// Releasing the slider seeks the entry's stream: a short entry (3 s) is sought to its end, which ends it,
+// and the next entry plays.
+TEST_F(EntryPageTest, ReleasingTheSliderSeeksTheStream) {
+    auto first = sampleEntry(kEntry);
+    first->audioUrl = server().baseUrl() + "/audio/1001.mp3";
+    first->duration = 3;
+    open({first, sampleEntry(kOtherEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const auto& player = page->entryViews().player;
+    // The stream loads on its own thread and plays on the clock: move the clock in small steps until
+    // `done` holds (bounded in real time).
+    const auto runClockUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            clock_.advance(0.01);
+            core::RunLoop::main()->runUntilIdle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(runClockUntil([&] {
+        const auto& stream = player->player();
+        return stream && stream->duration() > 0 && stream->loadingProgress() >= stream->duration();
+    }));
+    ASSERT_EQ(page->recordIndex(), 0) << "the whole entry loaded before it ended";
+    const double released = clock_.now();
+    page->drugStopAtPoint(0.3f);
+    runClockUntil([&] { return page->recordIndex() != 0; });
+    EXPECT_EQ(page->recordIndex(), 1);
+    EXPECT_LT(clock_.now() - released, 2.5) << "ended by the seek, not by playing the 3 s through";
+    ASSERT_TRUE(settle());
+}
+
+// The title bar takes its white ground once the table is scrolled by 260 points or more.
+TEST_F(EntryPageTest, ScrollingTheTableTurnsTheTitleBarWhite) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const auto& table = page->entryViews().tableView;
+    const auto& title = page->entryViews().navView;
+    EXPECT_FALSE(title->isWhiteBgShown());
+    for (const auto& [offset, white] : std::vector<std::pair<double, bool>>{
+             {100, false}, {259, false}, {260, true}, {400, true}, {120, false}}) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset(ui::Point{0, offset});
+        EXPECT_EQ(title->isWhiteBgShown(), white);
     }
 }
 
