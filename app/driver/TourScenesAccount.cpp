@@ -75,6 +75,35 @@ void leaveMyBabyShow(TourState& state) {
     pump(0.5);
 }
 
+// The photo walls, each opened by a tap on a baby-show page's photo strip: the own wall ("我的照片") with
+// its add tile, and another user's ("照片墙", a sample author of the contests).
+Reached reachMyPhotoWall(TourState& state) {
+    bool page = state.run("open babyshow");
+    pump(2);
+    bool wall = page && state.run("tap 照片墙");
+    pump(2);
+    return {wall};
+}
+
+void leaveMyPhotoWall(TourState& state) {
+    state.run("back");
+    pump(0.5);
+    state.run("back");
+    pump(0.5);
+}
+
+Reached reachOtherPhotoWall(TourState& state) {
+    bool page = state.run("open babyshow 5008");
+    pump(2);
+    bool wall = page && state.run("tap 照片墙");
+    pump(2);
+    return {wall};
+}
+
+void leaveOtherPhotoWall(TourState& state) {
+    leaveMyPhotoWall(state);
+}
+
 // Weibo: a story shared to Sina Weibo against the content server: the sign-in page, the compose form after
 // approving, and the result once sent.
 Reached reachWeiboSignin(TourState& state) {

@@ -238,6 +238,12 @@ const std::vector<Step>& steps() {
         {"my", "my-babyshow", StepKind::Screen, "the signed-in user's baby-show page",
          nullptr, reachMyBabyShow, leaveMyBabyShow,
          {"点击讲个故事", "~我的作品", "@MWNetImageView"}},
+        {"my", "my-photowall", StepKind::Screen, "the own photo wall, from the baby-show page's photo strip",
+         nullptr, reachMyPhotoWall, leaveMyPhotoWall,
+         {"我的照片", "@MWPhotoWallCell"}},
+        {"my", "other-photowall", StepKind::Screen, "another user's photo wall, from that user's baby-show page",
+         nullptr, reachOtherPhotoWall, leaveOtherPhotoWall,
+         {"照片墙", "@MWPhotoWallOtherCell", "!我的照片"}},
 
         {"weibo", "weibo-signin", StepKind::Screen, "Sina Weibo: the sign-in page",
          nullptr, reachWeiboSignin, nullptr,
