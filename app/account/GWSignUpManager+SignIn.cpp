@@ -71,10 +71,18 @@ void GWSignUpHelper::setRootViewController(const std::shared_ptr<ui::ViewControl
 
 std::shared_ptr<ui::ViewController> GWSignUpHelper::rootViewController() {
     if (auto root = signInRoot().lock()) return root;
+    // The app's own window: the key window, unless that is an overlay (an alert's, a sheet's) above the
+    // normal level, which has no screen of its own to present over.
+    const auto normal = static_cast<double>(ui::WindowLevel::Normal);
     auto window = ui::Application::shared().keyWindow();
-    if (!window) {
-        auto windows = ui::Application::shared().windows();
-        if (!windows.empty()) window = windows.front();
+    if (!window || window->windowLevel() != normal) {
+        window.reset();
+        for (const auto& candidate : ui::Application::shared().windows()) {
+            if (candidate->windowLevel() == normal) {
+                window = candidate;
+                break;
+            }
+        }
     }
     return window ? window->rootViewController() : nullptr;
 }

@@ -99,7 +99,8 @@ private:
 };
 
 // GWSignUpHelper: where the sign-in page is shown. The root is the caller's view controller (not retained);
-// without one, the key window's root (or the first normal window's) serves.
+// without one, the key window's root serves, or, when the key window is an overlay above the normal level
+// (or there is none), the root of the first window at the normal level.
 class GWSignUpHelper {
 public:
     static void setRootViewController(const std::shared_ptr<ui::ViewController>& root);

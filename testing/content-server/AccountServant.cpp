@@ -98,10 +98,10 @@ size_t AccountServant::loginCount() const {
     return loginCount_;
 }
 
-std::string AccountServant::issueCode() {
+std::string AccountServant::issueCode(bool newAccount) {
     std::lock_guard lock(mutex_);
     std::string code = "AC" + std::to_string(1000 + ++serial_) + "Z";
-    codes_[code] = false;
+    codes_[code] = Grant{false, newAccount};
     return code;
 }
 
@@ -114,12 +114,12 @@ core::Json AccountServant::login(const core::Json& envelope) {
     if (!request.contains("code") || !request["code"].is_string()) return answerRet(12);
     std::lock_guard lock(mutex_);
     auto code = codes_.find(request["code"].get<std::string>());
-    if (code == codes_.end() || code->second) return answerRet(12);
-    code->second = true;
+    if (code == codes_.end() || code->second.used) return answerRet(12);
+    code->second.used = true;
     ++loginCount_;
     Login login{nextUser_++, "TK" + std::to_string(77000 + serial_) + "q",
                 "OPEN" + std::to_string(55000 + serial_)};
-    profiles_.emplace(login.user, newUser_);
+    profiles_.emplace(login.user, code->second.newAccount ? Profile{} : newUser_);
     logins_[login.ticket] = login;
     return core::Json{
         {"ret", 0},
@@ -230,7 +230,8 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
             "&redirect_uri=" + core::url::percentEscape(param(req, "redirect_uri"), kReserved) +
             "&state=" + core::url::percentEscape(param(req, "state"), kReserved);
         const std::string page =
-            WebPages::signInPage("QQ登录", "故事应用将获得你的昵称、头像等公开信息。", "授权并登录", approve);
+            WebPages::signInPage("QQ登录", "故事应用将获得你的昵称、头像等公开信息。", "授权并登录", approve,
+                                 "使用其他QQ号登录", approve + "&" + kNewAccountParam);
         res.set_content(page, "text/html; charset=utf-8");
     });
     server.handle("GET", kApprovePath, [&self](const httplib::Request& req, httplib::Response& res) {
@@ -238,7 +239,8 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
             res.status = 400;
             return;
         }
-        res.set_redirect(std::string(kRedirectUri) + "?code=" + self.issueCode() +
+        const bool newAccount = param(req, "account") == "new";
+        res.set_redirect(std::string(kRedirectUri) + "?code=" + self.issueCode(newAccount) +
                          "&state=" + core::url::percentEscape(param(req, "state"), "!*'();:@&=+$,/?%#[]"));
     });
     const std::string base = server.baseUrl();
@@ -282,9 +284,12 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
                 self.profiles_[*user].figure = base + path;
             }
             const std::string bytes = req.body;
-            host->handle("GET", path, [bytes](const httplib::Request&, httplib::Response& r) {
-                r.set_content(bytes, "image/png");
-            });
+            // The address as answered, and with each avatar size that the app appends to a 702 figure.
+            for (const char* size : {"", "174", "87"}) {
+                host->handle("GET", path + size, [bytes](const httplib::Request&, httplib::Response& r) {
+                    r.set_content(bytes, "image/png");
+                });
+            }
             res.set_content(base + path, "text/plain");
         });
 }

@@ -5,8 +5,11 @@
 //   form submits (GET) to kApprovePath with the same client id, redirect address and state. A request with
 //   another client id, another response type or a redirect address that is not the registered one gets
 //   400 and no form.
+//   A second link, "使用其他QQ号登录", approves as a QQ account that is new to the app (kNewAccountParam).
 // - GET kApprovePath: a 302 to "<redirect_uri>?code=<new code>&state=<state>" (the state percent-escaped);
-//   each code is good for one server login.
+//   each code is good for one server login. With "account=new" the login it gives is a new user whose
+//   profile is empty (no nickname, avatar, birthday, gender or region), so the app asks for one; otherwise
+//   the new user starts with the sample profile (setNewUserProfile).
 // - Command 423 (server login, "/story/"): {"loginmode": 1, "tel", "email", "passwd" texts, "code"}; a
 //   code that was issued and not used yet answers "expiry", "openid", "ticket" (texts) and "user" (a
 //   number); anything else answers ret 12.
@@ -16,7 +19,9 @@
 //   wrong type).
 // - POST "/upload_picture//?<query>": the query must percent-decode to Base64 of the TEA encipherment
 //   (image-upload key) of "<user>&&<ticket>" of a live login and the body must be a PNG; the answer is the
-//   text address of the stored picture (served at "/figure/<user>.png"). Anything else: 403 or 415.
+//   text address of the stored picture (served at "/figure/<user>.png"). Anything else: 403 or 415. Command
+//   702 answers that address as the "figure", to which the app appends its avatar size: the picture is
+//   also served with "174" and "87" appended.
 //
 // Thread contract: every member may be called from any thread (handlers run on the server's workers). The
 // state is process-wide (shared()); installing resets it.
@@ -39,6 +44,8 @@ public:
     static constexpr const char* kAuthorizePath = "/oauth2.0/authorize";
     static constexpr const char* kApprovePath = "/oauth2.0/authorize/approve";
     static constexpr const char* kUploadPath = "/upload_picture//";
+    // The approval's query pair that signs in as a QQ account new to the app.
+    static constexpr const char* kNewAccountParam = "account=new";
     // The registered client of the sign-in page (the app's configuration holds the same values).
     static constexpr const char* kClientId = "100371282";
     static constexpr const char* kRedirectUri = "http://www.garrow-mowlo.com/qqlogin/";
@@ -86,12 +93,16 @@ private:
     core::Json userPage(const core::Json& envelope, const std::string& baseUrl) const;
     std::optional<int64_t> liveUser(const core::Json& envelope) const;
     std::optional<int64_t> liveUser(int64_t user, const std::string& ticket) const;
-    std::string issueCode();
+    std::string issueCode(bool newAccount);
 
     mutable std::mutex mutex_;
     Profile newUser_;
     std::map<int64_t, Profile> profiles_;
-    std::map<std::string, bool> codes_;   // issued codes, true once used
+    struct Grant {
+        bool used = false;
+        bool newAccount = false; // the login gets an empty profile
+    };
+    std::map<std::string, Grant> codes_;  // issued codes
     std::map<std::string, Login> logins_; // by ticket
     std::optional<std::string> lastAvatar_;
     int64_t nextUser_ = 4096;

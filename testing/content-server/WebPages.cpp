@@ -71,10 +71,16 @@ constexpr InfoPage kInfoPages[] = {
 } // namespace
 
 std::string WebPages::signInPage(const std::string& title, const std::string& prompt,
-                                 const std::string& button, const std::string& approveHref) {
-    return page(title, "<header>" + core::htmlEscape(title) + "</header><p>" + core::htmlEscape(prompt) +
-                           "</p><a class=\"button\" href=\"" + core::htmlEscape(approveHref) + "\">" +
-                           core::htmlEscape(button) + "</a>");
+                                 const std::string& button, const std::string& approveHref,
+                                 const std::string& secondButton, const std::string& secondHref) {
+    std::string body = "<header>" + core::htmlEscape(title) + "</header><p>" + core::htmlEscape(prompt) +
+                       "</p><a class=\"button\" href=\"" + core::htmlEscape(approveHref) + "\">" +
+                       core::htmlEscape(button) + "</a>";
+    if (!secondButton.empty()) {
+        body += "<a class=\"button secondary\" href=\"" + core::htmlEscape(secondHref) + "\">" +
+                core::htmlEscape(secondButton) + "</a>";
+    }
+    return page(title, body);
 }
 
 std::string WebPages::errorPage(const std::string& title, const std::string& message) {

@@ -16,8 +16,10 @@ class WebPages {
 public:
     // A sign-in page: `prompt` as a paragraph and one button link to `approveHref` (an address the page's
     // caller has escaped for a query; it is HTML-escaped here).
+    // With a second button (non-empty `secondButton`): a plainer link to `secondHref` under the first.
     static std::string signInPage(const std::string& title, const std::string& prompt,
-                                  const std::string& button, const std::string& approveHref);
+                                  const std::string& button, const std::string& approveHref,
+                                  const std::string& secondButton = {}, const std::string& secondHref = {});
     // An error page with a title and a message.
     static std::string errorPage(const std::string& title, const std::string& message);
     // A person's page (a course specialist's introduction, opened from the course page's 专家简介): the name

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <httplib.h>
+
 #include "app/account/GWLoginGetAction.h"
 #include "app/account/GWLoginProfileService.h"
 #include "app/account/GWLoginSetAction.h"
@@ -108,6 +110,44 @@ TEST_F(ProfileRequestsTest, TheAvatarReachesTheServerAndItsAddressComesBack) {
     ASSERT_TRUE(lastURL) << (lastError ? lastError->message : "");
     EXPECT_EQ(AccountServant::shared().lastAvatar(), kPng);
     EXPECT_EQ(lastURL->rfind(server_->baseUrl() + "/figure/", 0), 0u);
+}
+
+// The user service answers the uploaded avatar's address as the profile's figure, to which the app appends
+// its avatar size: the picture is served under the sized addresses too.
+TEST_F(ProfileRequestsTest, TheUploadedAvatarIsServedUnderTheProfileFigureWithEachSize) {
+    auto self = std::shared_ptr<ProfileRequestsTest>(this, [](auto*) {});
+    auto upload = GWLoginUploadFigure::initWithData(kPng);
+    upload->setDelegate(self);
+    upload->start();
+    ASSERT_TRUE(wait([this] { return answers == 1; }));
+    ASSERT_TRUE(lastURL) << (lastError ? lastError->message : "");
+
+    struct Reader : MWBaseActionDelegate {
+        std::shared_ptr<MWGetActionUserInfo> profile;
+        bool failed = false;
+        void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) override {
+            profile = data.as<MWGetActionUserInfo>();
+        }
+        void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error&) override { failed = true; }
+    };
+    auto reader = std::make_shared<Reader>();
+    auto action = std::make_shared<GWLoginGetAction>();
+    action->setActionDelegate(reader);
+    action->start();
+    ASSERT_TRUE(wait([&] { return reader->profile || reader->failed; }));
+    ASSERT_TRUE(reader->profile);
+    EXPECT_EQ(reader->profile->figureURL, *lastURL + "174") << "the screen's scale is 2";
+
+    const std::string base = server_->baseUrl();
+    ASSERT_EQ(lastURL->rfind(base, 0), 0u);
+    httplib::Client client(base);
+    for (const char* size : {"", "174", "87"}) {
+        SCOPED_TRACE(size);
+        auto reply = client.Get((lastURL->substr(base.size()) + size).c_str());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->body, kPng);
+    }
 }
 
 TEST_F(ProfileRequestsTest, AnUploadAnswerThatIsNoAddressOrNoSuccessIsAnError) {

@@ -14,6 +14,9 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "platform/core/Config.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/AccountServant.h"
 
 namespace account_test {
@@ -53,6 +56,16 @@ protected:
         auto alert = ui::Application::shared().topAlert();
         return alert && alert->tag() == tag ? alert : nullptr;
     }
+    // How often the analytics SDK was told of a sign-in completed with the server's profile.
+    static int loginSuccessEvents() {
+        int events = 0;
+        for (const auto& call : sdk::TapLog::log().calls()) {
+            if (call.name == "event" && call.args.is_object() &&
+                call.args.value("event", "") == "MWStat_4_3_MyLoginSuccessClicked")
+                ++events;
+        }
+        return events;
+    }
     int logins_ = 0;
     std::vector<core::ObserverToken> tokens_;
 };
@@ -63,6 +76,7 @@ TEST_F(SignInFlowTest, TheRedirectIsCaughtAndTheServerLoginSignsInWithTheServerP
     ASSERT_TRUE(manager->page()->submitForm());
     ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
     ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+    EXPECT_TRUE(wait([] { return loginSuccessEvents() == 1; })) << "the sign-in is reported once";
 
     auto& servant = AccountServant::shared();
     EXPECT_EQ(servant.loginCount(), 1u);
@@ -157,6 +171,108 @@ TEST_F(SignInFlowTest, ThroughTheRealStartUpANicknamelessSignInOpensTheProfileFo
     EXPECT_TRUE(MWAccountCommonMethod::isLogin());
     EXPECT_EQ(MWAccountCommonMethod::userBabyName(), "豆豆");
     EXPECT_EQ(navigation->topViewController(), caller);
+}
+
+// A QQ account the app has not seen has no profile on the server: chosen on the page with a tap, it ends on
+// the profile form on the caller's stack, signed in to the server but not to the app, and nothing reports a
+// completed sign-in yet.
+TEST_F(SignInFlowTest, ATappedNewQQAccountEndsOnTheProfileFormThroughTheRealStartUp) {
+    auto navigation = MWHelper::selectedNavigationController();
+    ASSERT_TRUE(navigation);
+    auto caller = navigation->topViewController();
+    GWSignUpHelper::setRootViewController(caller);
+    auto manager = startSignIn();
+    ui::TestDriver::advance(1.0);
+    ASSERT_TRUE(ui::TestDriver::tapButton("使用其他QQ号登录")) << manager->page()->pageText();
+
+    std::shared_ptr<MWLoginUserModifyController> form;
+    ASSERT_TRUE(wait([&] {
+        form = std::dynamic_pointer_cast<MWLoginUserModifyController>(navigation->topViewController());
+        return form != nullptr;
+    })) << "no profile form on the caller's stack";
+    EXPECT_FALSE(form->needBackButton());
+    EXPECT_FALSE(manager->page()) << "the page is closed";
+    EXPECT_TRUE(MWAccountCommonMethod::tencentAccessToken());
+    EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+    EXPECT_EQ(MWAccountCommonMethod::userBabyName(), std::nullopt) << "the empty server profile is not saved";
+    EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(logins_, 0);
+    EXPECT_EQ(loginSuccessEvents(), 0);
+    const auto user = std::stoll(*MWAccountCommonMethod::tencentGarrowUser());
+    EXPECT_EQ(AccountServant::shared().profileOf(user).name, std::nullopt);
+}
+
+// With no root given, the page goes over the app's own window even while an overlay window above the normal
+// level is key.
+TEST_F(SignInFlowTest, WithoutARootThePageIsShownOverTheNormalWindowNotAKeyOverlay) {
+    auto& app = ui::Application::shared();
+    auto appWindow = app.keyWindow();
+    ASSERT_TRUE(appWindow && appWindow->rootViewController());
+    auto overlay = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    overlay->setWindowLevel(static_cast<double>(ui::WindowLevel::Alert));
+    app.addWindow(overlay);
+    app.setKeyWindow(overlay);
+    GWSignUpHelper::setRootViewController(nullptr);
+
+    auto manager = startSignIn();
+    auto presenter = appWindow->rootViewController();
+    while (presenter->presentedViewController() &&
+           presenter->presentedViewController() != GWSignUpHelper::currentView())
+        presenter = presenter->presentedViewController();
+    EXPECT_EQ(presenter->presentedViewController(), GWSignUpHelper::currentView());
+    EXPECT_EQ(manager->page()->navigationController(), GWSignUpHelper::currentView());
+    app.setKeyWindow(appWindow);
+    app.removeWindow(overlay.get());
+}
+
+// The page's Cancel ends the sign-in without a request; a later sign-in still goes through.
+TEST_F(SignInFlowTest, CancelOnThePageSendsNothingAndALaterSignInSucceeds) {
+    int cancels = 0;
+    tokens_.push_back(core::NotificationCenter::defaultCenter().addObserver(
+        kMWAccountLoginCancelNotification, [&cancels](const core::Notification&) { ++cancels; }));
+    GWSignUpHelper::setRootViewController(MWHelper::selectedNavigationController()->topViewController());
+    auto manager = startSignIn();
+    ui::TestDriver::advance(1.0);
+    const auto pageNavigation = GWSignUpHelper::currentView();
+    ASSERT_TRUE(pageNavigation && pageNavigation->presentingViewController());
+    ASSERT_TRUE(ui::TestDriver::tapButton("取消"));
+    ui::TestDriver::advance(1.0);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(pageNavigation->presentingViewController()) << "the page is dismissed";
+    EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+    EXPECT_EQ(server_->protocol().requestCount("/story/"), 0u);
+
+    manager = startSignIn();
+    ASSERT_TRUE(manager->page()->submitForm());
+    ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+    EXPECT_EQ(AccountServant::shared().loginCount(), 1u);
+}
+
+// A login the server rejects (12) asks for a new authorisation: the retry shows a new page with a new
+// state, and its code signs in.
+TEST_F(SignInFlowTest, TheRetryAfterARejectedLoginShowsANewPageWhoseCodeSignsIn) {
+    int attempts = 0;
+    server_->protocol().handleCommand(423, [&attempts](const core::Json&) {
+        ++attempts;
+        return core::Json{{"ret", 12}};
+    });
+    auto manager = startSignIn();
+    const auto firstPage = manager->page();
+    const std::string firstURL = firstPage->currentURL();
+    ASSERT_TRUE(firstPage->submitForm());
+    ASSERT_TRUE(wait([] { return alertWithTag(GWSignUpManager::kAlertRejectedTag) != nullptr; }));
+    EXPECT_EQ(attempts, 1);
+    server_->protocol().reset(); // the server's own login again
+
+    alertWithTag(GWSignUpManager::kAlertRejectedTag)->clickButtonAtIndex(1);
+    ASSERT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }));
+    EXPECT_NE(manager->page(), firstPage);
+    const auto stateOf = [](const std::string& url) { return url.substr(url.rfind("state=") + 6); };
+    EXPECT_NE(stateOf(manager->page()->currentURL()), stateOf(firstURL));
+    ASSERT_TRUE(manager->page()->submitForm());
+    ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+    EXPECT_EQ(attempts, 1) << "the retry went to the server's own login";
 }
 
 // Without a configured address the page is asked for over HTTPS, whatever the host.
