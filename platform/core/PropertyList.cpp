@@ -47,7 +47,7 @@ Status validateValue(const Json& v, int depth) {
 } // namespace
 
 std::optional<Json> PropertyList::parse(std::string_view bytes) {
-    if (bytes.empty()) return std::nullopt;
+    if (bytes.empty() || bytes.size() > kMaxFileBytes) return std::nullopt;
     if (bytes.substr(0, 6) == "bplist") return readBinary(bytes);
     return readXml(bytes);
 }
@@ -66,13 +66,30 @@ Result<std::string> PropertyList::toBinary(const Json& value) {
     return writeBinary(value);
 }
 
+namespace {
+
+// Whether the file is too large to be read (logged); a file whose size cannot be told is left to the read.
+bool oversized(const std::string& path) {
+    auto size = files::fileSize(path);
+    if (!size || *size <= PropertyList::kMaxFileBytes) return false;
+    LOG_WARN("plist", "property list of " << *size << " bytes is over the limit, not read: " << path);
+    return true;
+}
+
+} // namespace
+
 std::optional<Json> PropertyList::read(const std::string& path) {
+    if (oversized(path)) return std::nullopt;
     auto bytes = files::readAll(path);
     if (!bytes || bytes->empty()) return std::nullopt;
     return parse(*bytes);
 }
 
 std::optional<Json> PropertyList::readForUpdate(const std::string& path) {
+    if (oversized(path)) {
+        files::moveAside(path);
+        return std::nullopt;
+    }
     auto bytes = files::readAll(path);
     if (!bytes || bytes->empty()) return std::nullopt;
     auto parsed = parse(*bytes);

@@ -22,10 +22,13 @@
 //
 // Files are read whole and written atomically (temporary file, flush, rename), so a reader never sees
 // half a file. A missing, empty or unparsable file reads as nothing; readForUpdate() additionally moves
-// an unparsable file aside before the caller overwrites it, so that its bytes are never lost.
+// an unparsable file aside before the caller overwrites it, so that its bytes are never lost. A file over
+// kMaxFileBytes counts as unparsable and is never loaded: its size is looked at before any byte is read,
+// so a runaway file (a preferences file grown to a gigabyte) costs neither the memory nor the time.
 //
 // Thread contract: every function may be called from any thread; they keep no state. Callers that
 // read-modify-write one file from several threads hold their own lock around the whole sequence.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +42,18 @@ class PropertyList {
 public:
     PropertyList() = delete;
 
-    // Binary ("bplist00") or XML, told apart by the first bytes. The entry for untrusted bytes.
+    // The largest file (and byte string) that is read; the app's own lists are a few kilobytes.
+    static constexpr uint64_t kMaxFileBytes = 8u * 1024 * 1024;
+
+    // Binary ("bplist00") or XML, told apart by the first bytes. The entry for untrusted bytes; more than
+    // kMaxFileBytes read as nothing.
     static std::optional<Json> parse(std::string_view bytes);
     // Whether the value has a property-list form (see above); the error says what has none.
     static Status validate(const Json& value);
     static Result<std::string> toXml(const Json& value);
     static Result<std::string> toBinary(const Json& value);
 
-    // Nothing when the file is missing, empty or not a property list.
+    // Nothing when the file is missing, empty, over kMaxFileBytes or not a property list.
     static std::optional<Json> read(const std::string& path);
     // As read(); a file that exists with content but does not parse is first moved aside (timestamped).
     static std::optional<Json> readForUpdate(const std::string& path);

@@ -289,4 +289,29 @@ TEST(PropertyListTest, AValueWithoutAPropertyListFormIsRefusedAndTheOldFileKept)
     EXPECT_EQ(PropertyList::read(path), Json::array({1}));
 }
 
+// The same list, padded with trailing blanks (which the XML reader skips) to the limit and one byte past it.
+TEST(PropertyListTest, AFileOverTheSizeLimitIsNotReadAndIsSetAsideForUpdate) {
+    TempDir dir;
+    auto xml = PropertyList::toXml(Json::object({{"kept", 1}}));
+    ASSERT_TRUE(xml.ok());
+    std::string atLimit = xml.value() + std::string(8 * 1024 * 1024 - xml.value().size(), ' ');
+    ASSERT_EQ(atLimit.size(), 8u * 1024 * 1024);
+    std::string path = (dir / "p.plist").string();
+    ASSERT_TRUE(core::files::writeAtomically(path, atLimit).ok());
+    EXPECT_EQ(PropertyList::read(path), Json::object({{"kept", 1}}));
+    EXPECT_EQ(PropertyList::readForUpdate(path), Json::object({{"kept", 1}}));
+    EXPECT_EQ(PropertyList::parse(atLimit), Json::object({{"kept", 1}}));
+
+    ASSERT_TRUE(core::files::writeAtomically(path, atLimit + " ").ok());
+    EXPECT_FALSE(PropertyList::parse(atLimit + " ").has_value());
+    EXPECT_FALSE(PropertyList::read(path).has_value());
+    EXPECT_TRUE(core::files::exists(path)) << "a plain read leaves the file where it is";
+    EXPECT_FALSE(PropertyList::readForUpdate(path).has_value());
+    EXPECT_FALSE(core::files::exists(path));
+    auto names = core::files::list(dir.str());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("p.plist.corrupt-")) << names[0];
+    EXPECT_EQ(core::files::fileSize((dir / names[0]).string()), 8u * 1024 * 1024 + 1);
+}
+
 } // namespace

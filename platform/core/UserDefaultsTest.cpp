@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <climits>
 #include <cstdint>
@@ -13,7 +17,12 @@
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Sanitizers.h"
 #include "testing/support/TempDirTestSupport.h"
+
+#if STORYAPP_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -169,6 +178,59 @@ TEST(UserDefaultsTest, ACorruptFileOpensEmptyAndIsKeptAside) {
     ASSERT_TRUE(d.setBoolean("flag", true).ok());
     ASSERT_TRUE(d.synchronize().ok());
     EXPECT_EQ(core::files::list(dir.str()).size(), 2u);
+    EXPECT_TRUE(UserDefaults(path).boolean("flag"));
+}
+
+#if STORYAPP_ASAN
+// The largest single allocation made while `watching` is set (the sanitizer's hooks cannot be removed, so
+// they are installed once and switched by the flag).
+std::atomic<bool> watching{false};
+std::atomic<size_t> largestAllocation{0};
+
+void noteAllocation(const volatile void*, size_t size) {
+    if (!watching.load(std::memory_order_relaxed)) return;
+    size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void noteFree(const volatile void*) {}
+#endif
+
+// A preferences file grown to a gigabyte (sparse: no disk is used) opens as an empty domain without being
+// loaded, is set aside, and the defaults work and save as usual.
+TEST(UserDefaultsTest, AGigabytePreferencesFileIsSetAsideUnread) {
+    TempDir dir;
+    std::string path = (dir / "p.plist").string();
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bplist00", 8), 8);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+
+#if STORYAPP_ASAN
+    static const bool hooked = [] {
+        return __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    }();
+    ASSERT_TRUE(hooked);
+    largestAllocation = 0;
+    watching = true;
+#endif
+    {
+        UserDefaults d(path);
+#if STORYAPP_ASAN
+        watching = false;
+        EXPECT_LT(largestAllocation.load(), size_t{1} << 20) << "the file was loaded";
+#endif
+        EXPECT_TRUE(d.dictionaryRepresentation().empty());
+        EXPECT_FALSE(d.boolean("flag"));
+        ASSERT_TRUE(d.setBoolean("flag", true).ok());
+        ASSERT_TRUE(d.synchronize().ok());
+    }
+    auto names = core::files::list(dir.str());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "p.plist");
+    EXPECT_TRUE(names[1].starts_with("p.plist.corrupt-")) << names[1];
+    EXPECT_EQ(core::files::fileSize((dir / names[1]).string()), uint64_t{1} << 30);
     EXPECT_TRUE(UserDefaults(path).boolean("flag"));
 }
 
