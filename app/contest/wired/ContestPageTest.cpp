@@ -555,6 +555,16 @@ TEST_F(ContestPageTest, ASecondReferenceRowStopsTheFirstAndATapOnThePlayingRowPa
     ASSERT_TRUE(ui::TestDriver::tap(first->audioView()));
     ASSERT_TRUE(playingRow(0));
     EXPECT_TRUE(second->playingMarker()->isHidden());
+
+    // Another tab stops it; back on this one, the row shows it stopped.
+    tapTab(0);
+    tapTab(3);
+    reference->tableView()->layoutIfNeeded();
+    auto shown = reference->cellAtRow(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->audioState(), MWGVMatchPlayerManager::Stopped);
+    EXPECT_TRUE(shown->playingMarker()->isHidden());
+    EXPECT_EQ(shown->audioView()->accessibilityLabel(), MWHotAudioView::kPlayName);
     reference->didDisappear();
 }
 
