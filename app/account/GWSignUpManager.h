@@ -79,6 +79,9 @@ public:
     const GWSIgnUpItem& item() const { return item_; }
     const std::shared_ptr<WebViewController>& page() const { return page_; }
     bool isLoginInFlight() const { return action_ != nullptr; }
+    // The answers collected after the server login, until both are in: the profile, the photo list.
+    bool hasProfileAnswer() const { return returnUserInfo_ != nullptr; }
+    bool photosActionHasFinished() const { return photosActionHasFinished_; }
 
 private:
     void startProfileRequests();

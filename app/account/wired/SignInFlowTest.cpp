@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app/account/GWSignUpManager.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/AccountServant.h"
+#include "testing/content-server/PhotoWallServant.h"
 
 namespace account_test {
 namespace {
@@ -273,6 +275,42 @@ TEST_F(SignInFlowTest, TheRetryAfterARejectedLoginShowsANewPageWhoseCodeSignsIn)
     ASSERT_TRUE(manager->page()->submitForm());
     ASSERT_TRUE(wait([this] { return logins_ == 1; }));
     EXPECT_EQ(attempts, 1) << "the retry went to the server's own login";
+}
+
+// The profile (702) and the photo list (524) go out together and may come back in either order: the one
+// that comes first decides nothing; the sign-in completes when the second is in.
+TEST_F(SignInFlowTest, TheSignInWaitsForBothProfileAndPhotoAnswersInEitherOrder) {
+    for (const int64_t held : {int64_t{702}, int64_t{524}}) {
+        SCOPED_TRACE(held);
+        server_->protocol().reset();
+        logins_ = 0;
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        const std::string base = server_->baseUrl();
+        server_->protocol().handleCommand(held, [held, released, base](const core::Json& envelope) {
+            // Bounded: a test that fails before releasing the answer does not hold the server.
+            released.wait_for(std::chrono::seconds(10));
+            if (held == 524) {
+                return content_server::PhotoWallServant::shared().list(envelope.value("user", int64_t{0}),
+                                                                       base);
+            }
+            return core::Json{{"ret", 0}, {"response", {{"name", "豆豆"}, {"gender", 1}}}};
+        });
+        auto manager = startSignIn();
+        ASSERT_TRUE(manager->page()->submitForm());
+        ASSERT_TRUE(wait([&] {
+            return held == 702 ? manager->photosActionHasFinished() : manager->hasProfileAnswer();
+        })) << "the other answer did not come";
+        EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+        EXPECT_EQ(logins_, 0);
+        EXPECT_TRUE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag)) << "still signing in";
+
+        release->set_value();
+        ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+        EXPECT_EQ(MWAccountCommonMethod::userBabyName(), held == 702 ? "豆豆" : "小星星");
+        EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+        GWSignUpManager::logOutTencent();
+    }
 }
 
 // Without a configured address the page is asked for over HTTPS, whatever the host.
