@@ -24,6 +24,8 @@ std::shared_ptr<ui::View> makeSelectionView(const ui::Rect& frame) {
     v->setAlpha(0.5);
     v->setClipsToBounds(true);
     v->setUserInteractionEnabled(false);
+    // Over the whole row whatever height the table gives it (rows are made at the default 44 points).
+    v->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     return v;
 }
 
