@@ -3,6 +3,7 @@
 #include "app/account/photowall/MWPhotoWallActions.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
+#include "app/account/photowall/MWPhotoWallWaitingDialog.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
@@ -347,11 +348,7 @@ void MWBigPhoto41View::setSelectedAsCover() {
 void MWBigPhoto41View::showWaiting() {
     if (waitingDialog_ && waitingDialog_->isVisible()) return;
     // "取消" only closes the dialog: the operation goes on and its result is still handled.
-    waitingDialog_ =
-        std::make_shared<ui::AlertView>("操作中", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消");
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
-    spinner->startAnimating();
-    waitingDialog_->addSubview(spinner);
+    waitingDialog_ = makePhotoWallWaitingDialog();
     waitingDialog_->show();
 }
 

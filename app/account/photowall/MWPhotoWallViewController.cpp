@@ -5,6 +5,7 @@
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/account/photowall/MWPhotoWallUploadPhotoAction.h"
+#include "app/account/photowall/MWPhotoWallWaitingDialog.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/kit/common/MWNewLoadingView.h"
 #include "app/statistics/MWStatHelper.h"
@@ -137,10 +138,7 @@ void MWPhotoWallViewController::imagePicked(MWImagePickerSource source, const ui
     cancelUpload();
     uploadAction_ = std::make_shared<MWPhotoWallUploadPhotoAction>();
     closeWaiting();
-    waiting_ = std::make_shared<ui::AlertView>("操作中", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消");
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
-    spinner->startAnimating();
-    waiting_->addSubview(spinner);
+    waiting_ = makePhotoWallWaitingDialog();
     std::weak_ptr<MWPhotoWallViewController> weak = self();
     waiting_->setClickHandler([weak](ui::AlertView&, int) {
         if (auto me = weak.lock()) me->cancelUpload();

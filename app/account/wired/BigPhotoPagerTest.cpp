@@ -9,6 +9,9 @@
 #include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/PhotoWallServant.h"
 
@@ -122,6 +125,15 @@ TEST_F(BigPhotoPagerTest, DeletingShowsTheNextPhotoOrTheFirstAfterTheLast) {
         EXPECT_EQ(topAlertMessage(), "确认删除这张照片吗？");
         ASSERT_TRUE(ui::TestDriver::clickAlertButton("删除"));
         EXPECT_TRUE(pager_->isWaiting());
+        // The waiting dialog's grey spinner stands in its middle, under the title.
+        auto waiting = ui::Application::shared().topAlert();
+        ASSERT_TRUE(waiting);
+        EXPECT_EQ(waiting->title(), "操作中");
+        auto spinners = ui::TestDriver::findAll<ui::ActivityIndicatorView>(waiting);
+        ASSERT_EQ(spinners.size(), 1u);
+        EXPECT_EQ(spinners[0]->activityIndicatorViewStyle(), ui::ActivityIndicatorStyle::Gray);
+        EXPECT_NEAR(spinners[0]->frame().midX(), waiting->bounds().midX(), 0.5);
+        EXPECT_GT(spinners[0]->frame().y(), 20) << "under the title";
         settle();
         EXPECT_FALSE(pager_->isWaiting());
         EXPECT_EQ(pager_->selectedPhotoID(), c.shownAfter);

@@ -424,7 +424,15 @@ TEST_F(PhotoWallScreensTest, CancellingTheWaitingDialogDropsTheUpload) {
     auto waiting = ui::Application::shared().topAlert();
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->title(), "操作中");
-    EXPECT_TRUE(ui::TestDriver::findAll<ui::ActivityIndicatorView>(waiting).size() == 1u);
+    // A grey spinner under the title, in the middle of the dialog.
+    auto spinners = ui::TestDriver::findAll<ui::ActivityIndicatorView>(waiting);
+    ASSERT_EQ(spinners.size(), 1u);
+    const ui::Rect spin = spinners[0]->frame();
+    EXPECT_EQ(spinners[0]->activityIndicatorViewStyle(), ui::ActivityIndicatorStyle::Gray);
+    EXPECT_TRUE(spinners[0]->isAnimating());
+    EXPECT_NEAR(spin.midX(), waiting->bounds().midX(), 0.5);
+    EXPECT_GT(spin.y(), 20) << "under the title";
+    EXPECT_LE(spin.maxY(), waiting->bounds().size.height);
     ASSERT_TRUE(ui::TestDriver::clickAlertButton("取消"));
     EXPECT_FALSE(page->isWaiting());
     EXPECT_FALSE(page->isBusy());
