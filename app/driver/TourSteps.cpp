@@ -225,7 +225,7 @@ const std::vector<Step>& steps() {
 
         {"account", "signin-page", StepKind::Screen, "the provider's sign-in page",
          nullptr, reachSigninPage, leaveSigninPage,
-         {"QQ登录", "授权并登录", "取消"}},
+         {"QQ登录", "授权并登录", "使用其他QQ号登录", "取消"}},
         {"account", "signed-in", StepKind::Screen, "signed in through the content server",
          nullptr, reachSignedIn, nullptr,
          {"!授权并登录"}},
