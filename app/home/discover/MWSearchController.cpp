@@ -12,6 +12,7 @@
 #include "platform/core/Random.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -84,11 +85,23 @@ void MWSearchController::viewWillAppear(bool animated) {
 
 void MWSearchController::viewWillDisappear(bool animated) {
     MWBaseViewController::viewWillDisappear(animated);
+    // A screen pushed over this one (a story's album, the list chooser) leaves the search running: the
+    // hot words still land for the next search screen and the user comes back to the same results.
+    if (!isLeaving()) return;
     if (resultController_) resultController_->cancel();
     if (hotWordsAction_) {
         hotWordsAction_->cancel();
         hotWordsAction_.reset();
     }
+}
+
+bool MWSearchController::isLeaving() const {
+    // A pop takes the screen off its navigation stack before telling it that it disappears.
+    const auto nav = navigationController();
+    if (!nav) return true;
+    const auto& stack = nav->viewControllers();
+    return std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; }) ==
+           stack.end();
 }
 
 // ---- History ----

@@ -50,6 +50,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Popped or closed: the results' request and the hot-word request are cancelled; another screen
+    // pushed over this one leaves both running.
     void viewWillDisappear(bool animated) override;
 
     // ---- History ----
@@ -95,6 +97,8 @@ public:
     const std::shared_ptr<MWHotWordsAction>& hotWordsAction() const { return hotWordsAction_; }
 
 private:
+    // Whether the screen disappears for good (popped or closed), not under a screen pushed over it.
+    bool isLeaving() const;
     void showHistory();
     void removeHistory();
     void removeResults();

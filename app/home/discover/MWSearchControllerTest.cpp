@@ -290,5 +290,45 @@ TEST_F(MWSearchControllerTest, ResultsAndHistoryHideTheCloudUntilCancel) {
     EXPECT_FALSE(cloudShown(*screen));
 }
 
+// A screen pushed over the search (a story's album, the list chooser) leaves its requests running: the hot
+// words asked at opening still land, and the results are there on the way back. Only a pop cancels them.
+TEST_F(MWSearchControllerTest, PushedOverKeepsItsRequestsAndAPopCancelsThem) {
+    show(std::make_shared<ui::ViewController>());
+    auto screen = std::make_shared<MWSearchController>();
+    navigation->pushViewController(screen, false);
+    TestDriver::runDue();
+    ASSERT_TRUE(screen->hotWordsAction()) << "asked at opening";
+
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    TestDriver::runDue();
+    EXPECT_TRUE(screen->hotWordsAction());
+    ASSERT_TRUE(
+        waitFor([] { return MWDataManager::shareInstance()->lastRequestHotWordsDate().has_value(); }));
+    EXPECT_EQ(stored(MWSearchController::kHotWordsKey), DiscoverServant::hotWords());
+
+    navigation->popViewController(false);
+    TestDriver::runDue();
+    auto results = search(*screen, "故事");
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->receivedItems().size(), 99u);
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    navigation->popViewController(false);
+    TestDriver::runDue();
+    EXPECT_EQ(results->receivedItems().size(), 99u) << "the same results on the way back";
+    EXPECT_TRUE(results->view()->superview());
+
+    // A new screen asks again once the words are old; popping it cancels the request.
+    MWDataManager::destroyInstance();
+    auto second = std::make_shared<MWSearchController>();
+    navigation->pushViewController(second, false);
+    TestDriver::runDue();
+    ASSERT_TRUE(second->hotWordsAction());
+    navigation->popViewController(false);
+    TestDriver::runDue();
+    EXPECT_FALSE(second->hotWordsAction());
+    EXPECT_TRUE(waitFor([] { return net::HttpClient::shared().activeCount() == 0; }));
+    EXPECT_FALSE(MWDataManager::shareInstance()->lastRequestHotWordsDate().has_value());
+}
+
 } // namespace
 } // namespace discover_test
