@@ -92,9 +92,34 @@ bool CDRecord::serverExist() {
     return audioUrl().has_value() || !value("audio_hasShared").isNull();
 }
 
+bool CDRecord::namesAFile() {
+    for (const char* key : {"display_name", "audio_fileName", "audio_path"})
+        if (!value(key).toString().empty()) return true;
+    return false;
+}
+
+namespace {
+
+core::Result<CDRecord::Objects> recordings(core::Result<CDRecord::Objects> found) {
+    if (!found) return found;
+    auto& all = found.value();
+    std::erase_if(all, [](const auto& record) { return !record->namesAFile(); });
+    return found;
+}
+
+} // namespace
+
+core::Result<CDRecord::Objects> CDRecord::executeFetchRequest(const store::FetchRequest& request) {
+    return recordings(ActiveRecord::executeFetchRequest(request));
+}
+
+core::Result<CDRecord::Objects> CDRecord::findAllSortByKey(const std::string& key, bool ascending) {
+    return recordings(ActiveRecord::findAllSortByKey(key, ascending));
+}
+
 size_t CDRecord::count() {
-    auto counted = contextForCurrentThread()->count(defaultFetchRequest());
-    return counted ? counted.value() : 0;
+    auto all = findAllWithError();
+    return all ? all.value().size() : 0;
 }
 
 std::shared_ptr<CDRecord> CDRecord::getCurrentThreadRecordWithID(const store::ObjectID& objectID) {

@@ -121,6 +121,14 @@ public:
     bool serverExist();
 
     // ---- Queries (calling thread's context) ----
+    // A row that names no file (no display name, which begins the file's name, no file name and no path; a
+    // store cut inside a page can bring back such a row of nothing) is no recording: every query below skips
+    // it, and the library's opening removes it (MWLibraryRecovery).
+    // ActiveRecord<CDRecord>::findAllWithError() still answers every row.
+    bool namesAFile();
+    static core::Result<Objects> executeFetchRequest(const store::FetchRequest& request);
+    static core::Result<Objects> findAllSortByKey(const std::string& key, bool ascending);
+    static core::Result<Objects> findAllWithError() { return findAllSortByKey({}, true); }
     static size_t count();
     static std::shared_ptr<CDRecord> getCurrentThreadRecordWithID(const store::ObjectID& objectID);
     static bool hasRecord(const std::string& displayName);

@@ -274,11 +274,25 @@ std::optional<std::set<std::string>> mendAll(const std::string& folder, const st
     return known;
 }
 
+// Deletes the rows that name no file (CDRecord::namesAFile); answers how many went (unsaved).
+size_t removeRecordsWithoutFile() {
+    auto all = ActiveRecord<CDRecord>::findAllWithError();
+    if (!all) return 0;
+    size_t removed = 0;
+    for (const auto& record : all.value()) {
+        if (record->namesAFile()) continue;
+        record->deleteSelf();
+        ++removed;
+    }
+    if (removed) LOG_WARN("library", removed << " recording rows without a file were removed");
+    return removed;
+}
+
 size_t rebuildRecords() {
     static const std::regex recording(R"((.+)(\d{14})\.mp3)");
     const std::string folder = MWUtilityClass::fileWithPath("recorders");
     const std::set<std::string> files = recordingFiles(folder);
-    bool repaired = false;
+    bool repaired = removeRecordsWithoutFile() > 0;
     const auto mended = mendAll(folder, files, repaired);
     if (!mended) return 0;
     const std::set<std::string>& known = *mended;
@@ -313,11 +327,13 @@ size_t rebuildRecords() {
 size_t MWLibraryRecovery::mendRecords() {
     const std::string folder = MWUtilityClass::fileWithPath("recorders");
     const std::set<std::string> files = recordingFiles(folder);
-    if (files.empty()) return 0;
+    const bool removed = removeRecordsWithoutFile() > 0;
     bool repaired = false;
-    if (!mendAll(folder, files, repaired) || !repaired) return 0;
+    if (!files.empty()) (void)mendAll(folder, files, repaired);
+    if (!removed && !repaired) return 0;
     if (!CDRecord::saveCurrentContext()) return 0;
-    LOG_WARN("library", "recordings whose name or path had changed were mended from their files");
+    if (repaired)
+        LOG_WARN("library", "recordings whose name or path had changed were mended from their files");
     return 1;
 }
 

@@ -32,7 +32,8 @@ public:
     static Rebuilt rebuild();
     // On an opening that found no damage: a record whose display name, file name or path no longer names its
     // recording (a flipped bit in a text, which SQLite's checks cannot see) gets them from the file's name
-    // again. Answers 1 when something was mended and saved, else 0.
+    // again; a row that names no file (CDRecord::namesAFile) is removed, here and in rebuild(). Answers 1
+    // when something was mended or removed and saved, else 0.
     static size_t mendRecords();
 
     // The story's record beside its files, written when it enters a downloaded folder, removed when it

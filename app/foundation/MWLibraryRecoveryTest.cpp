@@ -254,6 +254,35 @@ TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFrom
     }
 }
 
+// A store cut inside its last page can come back holding a row of nothing (key 0, every column empty) or a
+// record that names no file: neither is a recording. Reading the recordings skips them, and the next opening
+// removes them from the store, so they do not come back at the launch after.
+TEST_F(LibraryRecoveryTest, ARecordRowWithoutAFileIsNoRecordingAndIsRemoved) {
+    const std::string mp3 = std::string(kRecording) + "20140501120000.mp3";
+    makeLibraryInAFreshRegistry();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(libraryPath().c_str(), &db), SQLITE_OK);
+    for (const char* sql : {"INSERT INTO ZCDRecord (Z_PK) VALUES (0)",
+                            "INSERT INTO ZCDRecord (Z_PK, display_name) VALUES (7, '')"})
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    ASSERT_EQ(rowsInFileAlone(libraryPath(), "ZCDRecord"), 3);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        GWStore::init();
+        auto records = CDRecord::getOrderedByCreateTime();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->audio_fileName(), mp3);
+        EXPECT_EQ(CDRecord::count(), 1u);
+        EXPECT_EQ(CDRecord::findAllWithError().value().size(), 1u);
+        GWStore::closeOpenStores();
+        core::RunLoop::main()->runUntilIdle();
+        GWStore::resetRegistry();
+        EXPECT_EQ(rowsInFileAlone(libraryPath(), "ZCDRecord"), 1);
+    }
+}
+
 TEST_F(LibraryRecoveryTest, ALibraryThatCannotBeOpenedIsToldToTheUser) {
     GWStore::resetRegistry();
     fs::create_directories(libraryPath()); // a folder where the file belongs
