@@ -6,6 +6,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -202,6 +203,9 @@ void AlertView::show() {
     }
     window_ = showInOverlayWindow(self, WindowLevel::Alert, true);
     layoutIfNeeded();
+    // Over a screen laid out on its side (a full-screen video) the alert turns with it, so that it reads
+    // upright as the screen is shown.
+    setTransform(interfaceTurned() ? AffineTransform{0, 1, -1, 0, 0, 0} : AffineTransform::identity());
     visible_ = true;
     Application::shared().alertShown(self);
     if (auto d = delegate()) {

@@ -26,6 +26,10 @@ std::shared_ptr<ui::ViewController> videoTopPresenter() {
     return top;
 }
 
+// The alert for a video that cannot be loaded, in the app's words.
+constexpr const char* kCannotFetchTitle = "提示";
+constexpr const char* kCannotFetchMessage = "视频加载失败，请检查网络后重试";
+
 } // namespace
 
 // ---- The view ----
@@ -508,8 +512,12 @@ void ClipDeck::switchChanged(const ui::Switch& sender) {
 
 void ClipDeck::showCannotFetchStreamError() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto alert = std::make_shared<ui::AlertView>("Sad Panda says...",
-                                                 "I can't seem to fetch that stream. Please try again later.",
-                                                 std::weak_ptr<ui::AlertViewDelegate>{}, "Bummer!");
+    // One at a time: a failure while the last one is still up (the next video of a list, a retry) adds
+    // nothing to read.
+    for (const auto& shown : ui::Application::shared().visibleAlerts()) {
+        if (shown->title() == kCannotFetchTitle && shown->message() == kCannotFetchMessage) return;
+    }
+    auto alert = std::make_shared<ui::AlertView>(kCannotFetchTitle, kCannotFetchMessage,
+                                                 std::weak_ptr<ui::AlertViewDelegate>{}, "确定");
     alert->show();
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -669,7 +670,7 @@ TEST_F(ClipDeckTest, AVideoThatCannotLoadShowsTheStreamErrorInsteadOfLoadingForE
     auto failedAlerts = [] {
         int n = 0;
         for (const auto& alert : ui::Application::shared().visibleAlerts())
-            if (alert->title() == "Sad Panda says...") ++n;
+            if (alert->message() == "视频加载失败，请检查网络后重试") ++n;
         return n;
     };
     auto cache = std::make_shared<StandInCache>(); // never answers: no item
@@ -689,8 +690,18 @@ TEST_F(ClipDeckTest, AVideoThatCannotLoadShowsTheStreamErrorInsteadOfLoadingForE
     EXPECT_TRUE(deck->loadFailed());
     EXPECT_EQ(failedAlerts(), 1);
     EXPECT_FALSE(deck->videoPlayerView()->activityIndicator()->isAnimating());
+    // Over the full-screen video, laid out on its side, the alert turns with it and reads upright.
+    ASSERT_TRUE(deck->isFullScreen());
+    ASSERT_TRUE(ui::interfaceTurned());
+    EXPECT_EQ(ui::Application::shared().topAlert()->transform(), (ui::AffineTransform{0, 1, -1, 0, 0, 0}));
     advance(ClipDeck::kLoadTimeout * 2);
     EXPECT_EQ(failedAlerts(), 1) << "once per start";
+    // A failure of the next start while it is still up adds none.
+    deck = startStories({remote}, 0);
+    turn();
+    advance(ClipDeck::kLoadTimeout + 1);
+    EXPECT_TRUE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 1) << "one at a time";
     for (const auto alerts = ui::Application::shared().visibleAlerts(); const auto& alert : alerts)
         alert->clickButtonAtIndex(0);
 
@@ -772,10 +783,16 @@ TEST_F(ClipDeckTest, TheCacheSwitchTheControlsInsetsAndTheStreamErrorAlert) {
     deck->showCannotFetchStreamError();
     auto alert = ui::Application::shared().topAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "Sad Panda says...");
-    EXPECT_EQ(alert->message(), "I can't seem to fetch that stream. Please try again later.");
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "视频加载失败，请检查网络后重试");
     ASSERT_EQ(alert->numberOfButtons(), 1);
-    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Bummer!");
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(alert->transform(), ui::AffineTransform::identity()) << "upright over a portrait screen";
+    deck->showCannotFetchStreamError();
+    EXPECT_EQ(ui::Application::shared().visibleAlerts().size(), 1u) << "one at a time";
+    alert->clickButtonAtIndex(0);
+    deck->showCannotFetchStreamError();
+    EXPECT_EQ(ui::Application::shared().visibleAlerts().size(), 1u) << "again once the last is gone";
 }
 
 TEST_F(ClipDeckTest, TimesAreFormattedAsMinutesOrHours) {
