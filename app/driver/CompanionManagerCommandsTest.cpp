@@ -79,11 +79,22 @@ TEST_F(CompanionManagerCommandsTest, RiddlesOpenInRiddleModeAndTheFirstRiddlePla
     EXPECT_TRUE(core::RunLoop::main()->runUntil(
         [&] {
             ui::TestDriver::advance(0.1, 0.05);
-            return action->state() == 1 && sinks->written() > 0;
+            return action->state() == MWRiddlePlayerAction::kStatePlaying && sinks->written() > 0;
         },
         std::chrono::seconds(20)))
         << "state " << action->state() << ", " << sinks->written() << " frames written";
     EXPECT_EQ(riddles->buttonType(), 1) << "the play button shows pause while the riddle sounds";
+
+    // Once the splash has gone, a finger on an answer's name picks it: 小狗 is wrong, 蝴蝶 answers the
+    // first riddle.
+    advance(5);
+    EXPECT_EQ(run("tap 小狗\ntap 蝴蝶\n"), (std::vector<std::string>{"ready", "ok", "ok"}));
+    for (const auto& answer : riddles->photoView()->answerViews()) {
+        SCOPED_TRACE(answer->answer);
+        EXPECT_EQ(answer->viewWithTag(MWRiddleAnswerView::kCorrectTag) != nullptr, answer->answer == "蝴蝶");
+    }
+    EXPECT_TRUE(riddles->photoView()->lastSoundPath().ends_with("answerRight.mp3"));
+    EXPECT_EQ(MWRiddlePlayerController::readRecord(), (core::Json{{"1", {"301"}}}));
 
     EXPECT_EQ(run("open riddles\n"),
               (std::vector<std::string>{"ready", "failed: open riddles: already open"}));

@@ -2,6 +2,7 @@
 // return from the background.
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/community/MWShareView.h"
+#include "app/companion/MWRiddlePlayerController.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
@@ -18,6 +19,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/MWPlayerManager.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/page/MWMyHomePageController.h"
@@ -273,8 +275,13 @@ void leaveSceneManager(TourState& state) {
 
 Reached reachRiddles(TourState& state) {
     bool riddles = state.run("open riddles");
+    // The screen starts its first riddle as it shows: the picture is taken while it sounds.
+    auto screen = MWPlayerManager::sharedInstance()->riddlePlayerIfExists();
+    auto action = screen ? screen->playerAction() : nullptr;
+    bool playing = riddles && action &&
+                   waitFor([action] { return action->state() == MWRiddlePlayerAction::kStatePlaying; }, 10);
     pump(1.0);
-    return {riddles};
+    return {playing};
 }
 
 void leaveRiddles(TourState&) {

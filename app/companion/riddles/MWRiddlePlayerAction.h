@@ -26,6 +26,13 @@ public:
 
 class MWRiddlePlayerAction : public std::enable_shared_from_this<MWRiddlePlayerAction> {
 public:
+    // The values of state().
+    static constexpr int32_t kStateStarting = 0;
+    static constexpr int32_t kStatePlaying = 1;
+    static constexpr int32_t kStatePaused = 2;
+    static constexpr int32_t kStateLoading = 3;
+    static constexpr int32_t kStateStopped = 4;
+
     MWRiddlePlayerAction() = default;
     ~MWRiddlePlayerAction();
 

@@ -39,11 +39,14 @@ void MWRiddleAnswerView::initUI() {
     auto frame = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 150, 150));
     frame->setImageNamed("photoframe.png");
     addSubview(frame);
+    // The tap is the whole tile's, the picture's size: a finger on the answer's name or its strip picks
+    // the answer as one on the picture does (with the recogniser on the picture alone, the strip took
+    // those touches and nothing happened).
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(std::static_pointer_cast<MWRiddleAnswerView>(shared_from_this()),
                    &MWRiddleAnswerView::pressPhotoFrame);
     pictureView_->setUserInteractionEnabled(true);
-    pictureView_->addGestureRecognizer(tap);
+    addGestureRecognizer(tap);
     // The frame picture lies over the picture: touches pass through it to the picture.
     frame->setUserInteractionEnabled(false);
     for (int i = 1; i <= 7; ++i) {

@@ -199,8 +199,8 @@ TEST_F(RiddleScreenTest, EverythingLiesInTheWindowAndTheBarLeadsBack) {
                 screen_->mmView()->imageView()->animationImages().size() == 3)
         << "a blink within 3 to 7 s";
 
-    // The answers still take taps where they are drawn.
-    ASSERT_TRUE(pick(answerWithText("r2-1")));
+    // The answers still take taps where they are drawn, also on their names.
+    ASSERT_TRUE(TestDriver::tapText("r2-1"));
     EXPECT_TRUE(answerWithText("r2-1")->viewWithTag(MWRiddleAnswerView::kCorrectTag) != nullptr);
 
     ASSERT_TRUE(screen_->leftItemButton());
