@@ -79,6 +79,8 @@ bool TextField::becomeFirstResponder() {
             text_.clear();
         }
     }
+    // Editing shows the clear button and the end of a long text.
+    setNeedsDisplay();
     if (auto d = delegate()) {
         d->textFieldDidBeginEditing(*this);
     }
@@ -95,6 +97,7 @@ bool TextField::resignFirstResponder() {
         return false;
     }
     Control::resignFirstResponder();
+    setNeedsDisplay();
     if (auto d = delegate()) {
         d->textFieldDidEndEditing(*this);
     }
@@ -144,7 +147,7 @@ bool TextField::clearText() {
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) {
         return false;
     }
-    text_.clear();
+    setDrawingState(text_, std::string());
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }
@@ -161,7 +164,7 @@ bool TextField::replaceText(TextRange range, const std::string& text) {
     if (auto d = delegate(); d && !d->textFieldShouldChangeCharacters(*this, range, text)) {
         return false;
     }
-    text_ = replaceUtf16Range(text_, range, text);
+    setDrawingState(text_, replaceUtf16Range(text_, range, text));
     sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }

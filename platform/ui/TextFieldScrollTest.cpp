@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/ui/DirtyAreas.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -108,6 +109,36 @@ TEST_F(TextFieldScrollTest, TheClearButtonTypingAndEditingShowOnTheNextPicture) 
     ASSERT_TRUE(field->resignFirstResponder());
     const int afterwards = darkPixels(Rect(onScreen.x(), onScreen.y(), 60, onScreen.height()));
     EXPECT_NE(whileEditing, afterwards) << "the start of the text shows again";
+}
+
+// A window that keeps its pixels (the desktop window) draws again only what changed: typing, the clear
+// button and editing beginning and ending each mark the field.
+TEST_F(TextFieldScrollTest, EditingMarksTheFieldForTheNextFrame) {
+    auto field = make<TextField>(Rect(40, 100, 195, 40));
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    window->addSubview(field);
+    DirtyAreas::Tracking tracking;
+    DirtyAreas::take();
+    auto marked = [&] {
+        const DirtyAreas::Taken taken = DirtyAreas::take();
+        if (taken.everything) return true;
+        for (const Rect& r : taken.areas) {
+            if (r.contains(field->clearButtonRect().offsetBy(40, 100))) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(marked());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(marked()) << "editing began";
+    ASSERT_TRUE(field->insertText("小兔子乖乖"));
+    EXPECT_TRUE(marked()) << "typed";
+    ASSERT_TRUE(TestDriver::tapAt(field->convertRect(field->clearButtonRect(), nullptr).center()));
+    ASSERT_EQ(field->text(), "");
+    EXPECT_TRUE(marked()) << "cleared";
+    ASSERT_TRUE(field->insertText("晚安"));
+    marked();
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_TRUE(marked()) << "editing ended";
 }
 
 } // namespace
