@@ -1,5 +1,6 @@
 // GWSignUpManager: the sign-in flow.
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Random.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/Url.h"
@@ -216,14 +218,10 @@ void GWSignUpManager::onAction(const std::shared_ptr<MWBaseAction>& action, cons
             GWLoginKeyChainHelper::setAuthValue(login.user, "garrowUser", sharer);
             GWLoginKeyChainHelper::setAuthValue(login.openID, "openID", sharer);
             GWLoginKeyChainHelper::setAuthValue(uin_, "QQnum", sharer);
-            double expiry = 0;
-            if (login.expiry) {
-                try {
-                    expiry = std::stod(*login.expiry);
-                } catch (const std::exception&) {
-                    expiry = 0;
-                }
-            }
+            // The text's leading number; one that is no finite number (absent, "nan", "inf", past the
+            // double range) reads as 0, so the record never holds a time that is not one.
+            double expiry = login.expiry ? core::Numbers::doubleValue(core::Json(*login.expiry)) : 0;
+            if (!std::isfinite(expiry)) expiry = 0;
             char text[64];
             std::snprintf(text, sizeof text, "%f", core::Clock::current() + expiry);
             GWLoginKeyChainHelper::setAuthValue(std::string(text), "expiryTime", sharer);

@@ -14,6 +14,7 @@
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Window.h"
@@ -310,6 +311,37 @@ TEST_F(SignInFlowTest, TheSignInWaitsForBothProfileAndPhotoAnswersInEitherOrder)
         EXPECT_EQ(MWAccountCommonMethod::userBabyName(), held == 702 ? "豆豆" : "小星星");
         EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
         GWSignUpManager::logOutTencent();
+    }
+}
+
+// The login record's expiry is the moment of sign-in plus the reply's "expiry" seconds, six decimals; an
+// expiry that is no finite number counts as none.
+TEST_F(SignInFlowTest, TheRecordsExpiryIsTheSignInTimePlusTheReplysFiniteSeconds) {
+    struct Case {
+        const char* expiry;
+        double seconds;
+    };
+    const Case cases[] = {{"7776000", 7776000}, {"86400.5s", 86400.5}, {"abc", 0}, {"nan", 0},
+                          {"inf", 0},           {"1e400", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expiry);
+        server_->protocol().handleCommand(423, [&c](const core::Json&) {
+            return core::Json{
+                {"ret", 0},
+                {"response", {{"expiry", c.expiry}, {"openid", "OPEN1"}, {"ticket", "TK1"}, {"user", 4100}}}};
+        });
+        auto manager = startSignIn();
+        const double now = core::Clock::current();
+        const std::string authorize = manager->authorizeURL();
+        const std::string state = authorize.substr(authorize.rfind("state=") + 6);
+        manager->getCallbackURL(manager->item().callBackURL + "?code=c1&state=" + state, std::nullopt);
+        ASSERT_TRUE(wait(
+            [] { return GWLoginKeyChainHelper::getAuthValueForKey("expiryTime", "Tencent").has_value(); }));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%f", now + c.seconds);
+        EXPECT_EQ(GWLoginKeyChainHelper::getAuthValueForKey("expiryTime", "Tencent"), std::string(expected));
+        GWSignUpManager::logOutTencent();
+        server_->protocol().reset();
     }
 }
 
