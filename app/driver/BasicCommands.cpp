@@ -350,7 +350,18 @@ CommandMode::Reply tabCommand(const std::string& arg) {
     if (!index) {
         return {false, "tab: " + index.error().message};
     }
-    tabs->switchTab(*index);
+    // The finger on the tab's button, so the tab bar's own tap handling runs (its statistics included).
+    CommandMode::layoutAll();
+    auto button = tabs->itemsView()->buttonAtIndex(*index);
+    if (!button) return {false, "tab: the tab bar has no button " + arg};
+    ui::ViewPtr cover;
+    if (auto at = fingerPoint(*button, cover)) {
+        return ui::TestDriver::tapAt(*at) ? CommandMode::Reply{}
+                                          : CommandMode::Reply{false, "the tap was not taken"};
+    }
+    if (cover) return {false, "tab: the tab bar is covered by " + cover->className()};
+    // A tab bar hidden for the moment (under a pushed screen that hides it): its button's own handler.
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     return {};
 }
 

@@ -26,7 +26,8 @@ CommandMode::Reply rowCommand(const std::string& args);
 CommandMode::Reply typeCommand(const std::string& text);
 // Pops the selected tab's navigation controller.
 CommandMode::Reply backCommand();
-// Switches to tab N (0 when none is given).
+// Taps tab N's button on the tab bar (0 when none is given), as a finger would; refused while the button
+// is hidden or covered.
 CommandMode::Reply tabCommand(const std::string& arg);
 // Lets the clock run (1 s when no time is given).
 CommandMode::Reply waitCommand(const std::string& arg);

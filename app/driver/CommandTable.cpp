@@ -19,6 +19,7 @@
 #include "app/driver/HomeCommands.h"
 #include "app/driver/OpenCommand.h"
 #include "app/driver/PlayingScreenCommands.h"
+#include "app/driver/PointCommands.h"
 #include "app/driver/RecordedCommand.h"
 #include "app/driver/RecordingPageCommands.h"
 #include "app/driver/RecordingScreens.h"
@@ -64,6 +65,10 @@ constexpr CommandSpec kCommands[] = {
      "fetch the stories' records (ids of the server's catalogue) and queue them in the download engine, as "
      "a story menu's download does",
      [](CommandMode&, const std::string& args, std::ostream&) { return downloadCommand(args); }},
+    {"drag", "X1 Y1 X2 Y2", 4, 4, "drag needs two points: X1 Y1 X2 Y2",
+     "a finger down at X1 Y1, moved in a dozen steps over a quarter of a second to X2 Y2 and lifted (points "
+     "from the top left); the window routes it to the recognisers and views under the finger",
+     [](CommandMode&, const std::string& args, std::ostream&) { return dragCommand(args); }},
     {"dump", "[--top]", 0, 1, "",
      "the screen as a text tree, then the story player's line; --top: the screen on top only",
      [](CommandMode&, const std::string& args, std::ostream& out) { return dumpCommand(args, out); }},
@@ -162,8 +167,9 @@ constexpr CommandSpec kCommands[] = {
     {"recordings", "rename OLD NEW|delete NAME|menu NAME|share NAME [TARGET]|type NAME TEXT",
      0, kAnyWords, "",
      "rename or delete a recording as the recordings page does, open its row menu, or share it (TARGET: "
-     "wechat moments qq qzone sina tencent sms qrcode; none: the share panel stays open); type opens the "
-     "rename dialog, types TEXT into it, leaves it open and prints its title and whether 完成 is enabled",
+     "wechat moments qq qzone sina tencent sms qrcode; without TARGET the share panel stays open); type "
+     "opens the rename dialog, types TEXT into it, leaves it open and prints its title and whether 完成 is "
+     "enabled",
      [](CommandMode&, const std::string& args, std::ostream& out) { return recordingsCommand(args, out); }},
     {"row", "SECTION ROW", 2, 2, "",
      "select a row of the first visible table (of the screen presented on top, if any)",
@@ -185,11 +191,16 @@ constexpr CommandSpec kCommands[] = {
      "middle: a pager turns a page, a list scrolls",
      [](CommandMode&, const std::string& args, std::ostream&) { return swipeCommand(args); }},
     {"tab", "[N]", 0, 1, "",
-     "switch to tab N (0 home, 1 category, 2 baby show, 3 my page; 0 when none is given)",
+     "tap tab N's button on the tab bar (0 home, 1 category, 2 baby show, 3 my page; 0 when none is "
+     "given); refused while a view covers it; with the tab bar hidden under a pushed screen, the button's "
+     "own handler runs",
      [](CommandMode&, const std::string& args, std::ostream&) { return tabCommand(args); }},
-    {"tap", "TEXT|TAG", 1, kAnyWords, "tap needs a text or a tag",
-     "tap the view showing TEXT (or with view tag TAG)",
-     [](CommandMode&, const std::string& args, std::ostream&) { return tapCommand(args); }},
+    {"tap", "TEXT|TAG|X Y", 1, kAnyWords, "tap needs a text or a tag",
+     "tap the view showing TEXT (or with view tag TAG), or tap the screen at the point X Y (two numbers, "
+     "in points from the top left): the window hit-tests it as a finger's touch",
+     [](CommandMode&, const std::string& args, std::ostream&) {
+         return isPointPair(args) ? pointTapCommand(args) : tapCommand(args);
+     }},
     {"type", "TEXT", 0, kAnyWords, "",
      "type into the first visible text field (or, with none, the first visible editable text view)",
      [](CommandMode&, const std::string& args, std::ostream&) { return typeCommand(args); }},
