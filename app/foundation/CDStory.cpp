@@ -1,5 +1,6 @@
 #include "app/foundation/CDStory.h"
 
+#include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Numbers.h"
 
@@ -23,6 +24,10 @@ void CDStory::setFoldersInfo(const core::Json& info) {
 }
 
 core::Json CDStory::getInfo() {
+    // An entry of unknown age (a story fetched by its id, with no age list behind it) leaves the library
+    // due for the start-up freshness check, which gives such entries their album context and age; a
+    // library already marked up to date would otherwise keep the entry at age 0 for good.
+    if (ageID_ == 0 && MWUserDefaults::isDBUpdateToLastest()) MWUserDefaults::setIsUpdateToLastest(false);
     core::Json info = core::Json::object();
     info["ageID"] = ageID_;
     if (auto v = albumid()) info["albumID"] = *v;

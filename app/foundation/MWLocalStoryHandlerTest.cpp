@@ -422,4 +422,20 @@ TEST_F(MWLocalStoryHandlerTest, AStoryMovedByAWorkerIsInOneFolderBeforeAndAfterT
     EXPECT_EQ(ids(Handler::readStorysFromLocal()), (std::vector<int64_t>{1}));
 }
 
+// A story stored with no age (fetched by its id for a download or a play, no age list behind it) leaves the
+// library due for the start-up freshness check even when it was marked up to date; a known age keeps the
+// mark. The check then finds the entry.
+TEST_F(MWLocalStoryHandlerTest, AnEntryOfUnknownAgeLeavesTheLibraryDueForTheFreshnessCheck) {
+    MWUserDefaults::setIsUpdateToLastest(true);
+    onWorkQueue([] {
+        auto known = story(3);
+        known->setAgeID(5);
+        Handler::addStoryToLocal(known);
+    });
+    EXPECT_TRUE(MWUserDefaults::isDBUpdateToLastest()) << "a known age keeps the mark";
+    onWorkQueue([] { Handler::addStoryToLocal(story(4)); });
+    EXPECT_FALSE(MWUserDefaults::isDBUpdateToLastest());
+    EXPECT_EQ(Handler::needUpdataStorysID_4_3(), std::vector<int64_t>{4});
+}
+
 } // namespace
