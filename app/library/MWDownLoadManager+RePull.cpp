@@ -253,6 +253,19 @@ bool MWDownLoadManager::tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& s
     return true;
 }
 
+bool MWDownLoadManager::takeOverCachedStory(const std::shared_ptr<MWAStory>& story) {
+    if (!tryDownLoadCacheStory(story)) {
+        return false;
+    }
+    cancelStoryRequestFromQueue(story);
+    // As for a downloaded file (requestFinished): the row goes now, not once the work queue has moved the
+    // story into the library, which would leave a story listed both local and still downloading meanwhile.
+    story->setState(kStateFinished);
+    if (auto delegate = progressDelegate()) delegate->storyDownloadFinished(story);
+    finishStory(story, false);
+    return true;
+}
+
 void MWDownLoadManager::oneHighQualityStoryHasBeenCached(const core::Notification& notification) {
     const core::Json& info = notification.userInfo;
     if (!info.is_object() || !info.contains("id") || !info.contains("cache_file_path") ||
@@ -267,10 +280,7 @@ void MWDownLoadManager::oneHighQualityStoryHasBeenCached(const core::Notificatio
     onMain([id = *id, path](MWDownLoadManager& self) {
         auto current = self.currentRequest_ ? self.storyOf(self.currentRequest_) : nullptr;
         if (current && current->storyID() == id) {
-            if (self.tryDownLoadCacheStory(current)) {
-                self.cancelStoryRequestFromQueue(current);
-                self.finishStory(current, false);
-            }
+            self.takeOverCachedStory(current);
             return;
         }
         std::shared_ptr<MWAStory> listed;

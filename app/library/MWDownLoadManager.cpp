@@ -448,9 +448,8 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
-    } else if (tryDownLoadCacheStory(story)) {
-        cancelStoryRequestFromQueue(story);
-        finishStory(story, false);
+    } else {
+        takeOverCachedStory(story);
     }
     // Every request's start, pictures included: the bar of the main file starts from 1 % or 2 % when the
     // pictures are there already, and shows 1 % while the second picture comes.

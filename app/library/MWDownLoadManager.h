@@ -247,6 +247,11 @@ public:
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
     // Copies a complete play-cache file to the story's finished name; YES on success (downloadStamp now).
     bool tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& story);
+    // The story's requests stop and, when its complete play-cache file became its file
+    // (tryDownLoadCacheStory), it ends as a downloaded file does: finished at once, the visible downloading
+    // list told at once, the move into the library queued. False when there was no file to take. Main
+    // thread.
+    bool takeOverCachedStory(const std::shared_ptr<MWAStory>& story);
     // "high_quality_audio_file_cache_finished_notification" ("id", "cache_file_path"); any thread.
     void oneHighQualityStoryHasBeenCached(const core::Notification& notification);
     // Copies a completed cache file to Caches/<id>_<d>.mp3 (d = 1 when enciphered).

@@ -11,7 +11,9 @@
 
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/library/wired/LibraryScreenTestSupport.h"
+#include "app/player/MWPlayCache.h"
 #include "app/settings/MWSettingViewController.h"
+#include "platform/core/Files.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace library_screen_test {
@@ -200,6 +202,52 @@ TEST_F(MWDownloadingControllerTest, StoriesFinishingRightAfterTheListIsReadKeepT
         TestDriver::runDue();
         EXPECT_EQ(titles(), left);
     }
+    expectEmptyState();
+}
+
+// A story played to its end has its complete play-cache file, which the engine takes over instead of
+// fetching the story. The row goes as the file is taken, like a downloaded story's, not only once the work
+// queue has moved the story into the library: meanwhile the story would be local and still listed here,
+// stuck at its pictures' 1 %.
+TEST_F(MWDownloadingControllerTest, AStoryTakenFromThePlayCacheLeavesTheListAtOnce) {
+    constexpr int64_t kId = 9151;
+    auto story = served(kId, false);
+    const std::string cached = "the complete play-cache file of 9151";
+    download_test::writeFile(MWUtilityClass::fileWithCacheFolderPath("cache_0_9151.mp3"), cached);
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"9151"})));
+    engine->addNewDownLoadTask(story);
+    engine->pauseAll(); // queued and paused at once, as a user who pauses everything right away
+    MWMyStoryBadgeHelper::recordDownloadingCounts(1);
+    open();
+    ASSERT_EQ(titles(), (std::vector<std::string>{"story 9151"}));
+    EXPECT_EQ(word(0), Cell::kPausedText);
+
+    ASSERT_TRUE(TestDriver::tapButton("全部开始"));
+    // Behind start all's own step: the story's move into the library waits until released.
+    struct Hold {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        Hold() {
+            MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+                [r = released] { r.wait_for(std::chrono::seconds(20)); }, {}));
+        }
+        ~Hold() { end(); }
+        void end() {
+            if (!ended) release.set_value();
+            ended = true;
+        }
+        bool ended = false;
+    } hold;
+    ASSERT_TRUE(waitUntil([&] { return core::files::isRegularFile(finishedPath(kId)); }));
+    EXPECT_EQ(story->state(), Engine::kStateFinished);
+    EXPECT_TRUE(titles().empty());
+    expectEmptyState();
+
+    hold.end();
+    ASSERT_TRUE(waitUntilLocal(kId));
+    EXPECT_EQ(download_test::readFile(finishedPath(kId)), cached);
+    EXPECT_FALSE(core::files::isRegularFile(partialPath(kId))) << "the server's bytes never became the story";
+    EXPECT_TRUE(titles().empty());
     expectEmptyState();
 }
 
