@@ -65,6 +65,9 @@ CommandMode::Reply pointTapCommand(const std::string& args) {
     auto points = screenPoints(args, 2);
     if (!points) return {false, "tap: " + points.error().message};
     CommandMode::layoutAll();
+    // As for `tap TEXT`: rows make some controls (a story row's menu button) only when first touched.
+    for (const auto& view : ui::TestDriver::allViews(true))
+        view->makeDeferredControls();
     const ui::Point at = points->front();
     if (!ui::Application::shared().viewAtPoint(at))
         return {false, "tap: nothing on screen takes a touch there"};
