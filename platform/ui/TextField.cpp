@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 
 namespace ui {
 
@@ -258,13 +259,21 @@ void TextField::draw(cairo_t* cr, const Rect&) const {
     const double width = font_.widthOfText(shown);
     if (width > r.width()) {
         const double x = isFirstResponder() ? r.maxX() - width : r.x();
-        cairo_save(cr);
-        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-        cairo_clip(cr);
-        // A point to spare, so the line laid out at its own width is never broken.
-        drawText(cr, shown, font_, textColor_, Rect(x, r.y(), width + 1, r.height()), TextAlignment::Left, 1,
-                 LineBreakMode::Clip);
-        cairo_restore(cr);
+        // A screen's audit hears of a text cut at the field's end while it is not edited (the field is too
+        // narrow for it); scrolled to the caret while editing, it is how a long text shows.
+        RenderRecorder* recorder = RenderRecorder::current();
+        if (!recorder || isFirstResponder() ||
+            recorder->willDrawText(cr, shown, font_, textColor_, r, alignment_, 1, LineBreakMode::Clip,
+                                   true)) {
+            RenderRecorder::QuietScope quiet;
+            cairo_save(cr);
+            cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+            cairo_clip(cr);
+            // A point to spare, so the line laid out at its own width is never broken.
+            drawText(cr, shown, font_, textColor_, Rect(x, r.y(), width + 1, r.height()), TextAlignment::Left,
+                     1, LineBreakMode::Clip);
+            cairo_restore(cr);
+        }
     } else {
         drawText(cr, shown, font_, textColor_, r, alignment_, 1, LineBreakMode::Clip);
     }

@@ -3,6 +3,7 @@
 // clear button or by editing beginning and ending show on the next picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/ui/DirtyAreas.h"
@@ -62,28 +63,33 @@ TEST_F(TextFieldScrollTest, ALongTextStaysOnOneLineScrolledToTheCaretWhileEditin
                 ASSERT_TRUE(field->resignFirstResponder());
             }
             const Rect area = field->textRect();
-            RenderRecorder recorder;
-            ASSERT_TRUE(Renderer::render(*field, 2.0));
-            ASSERT_EQ(recorder.texts().size(), 1u);
-            const DrawnText& drawn = recorder.texts().front();
-            EXPECT_EQ(drawn.lineCount, 1);
-            EXPECT_FALSE(drawn.ellipsized);
-            ASSERT_EQ(drawn.lineInk.size(), 1u);
-            const Rect ink = drawn.lineInk.front(); // device pixels, scale 2, in the field's space
-            // The line sits in the field's middle, not pushed up by a second line.
+            // The text's dark pixels, in pixels of the picture at scale 2 (the clear button is light grey).
+            auto picture = Renderer::render(*field, 2.0);
+            double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+            for (int y = 0; y < 80; ++y) {
+                for (int x = 0; x < 390; ++x) {
+                    const uint32_t p = picture->pixel(x, y);
+                    if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) {
+                        x0 = std::min<double>(x0, x), y0 = std::min<double>(y0, y);
+                        x1 = std::max<double>(x1, x + 1), y1 = std::max<double>(y1, y + 1);
+                    }
+                }
+            }
+            ASSERT_GE(x1, 0);
+            const Rect ink(x0, y0, x1 - x0, y1 - y0);
+            // One line in the field's middle: no second line, none pushed up or cut off.
+            EXPECT_LT(ink.height(), 17 * 2);
             EXPECT_NEAR(ink.midY(), area.midY() * 2, 8.0);
-            if (!c.wider) {
-                EXPECT_GE(ink.minX(), area.minX() * 2);
-                EXPECT_LE(ink.maxX(), area.maxX() * 2);
-            } else if (editing) {
-                // The end of the text at the area's right end, its start cut off at the left.
-                EXPECT_LT(ink.minX(), area.minX() * 2);
-                EXPECT_LE(ink.maxX(), area.maxX() * 2);
+            EXPECT_GE(ink.minX(), area.minX() * 2);
+            EXPECT_LE(ink.maxX(), area.maxX() * 2);
+            if (c.wider && editing) {
+                // The end of the text at the area's right end (its start cut off at the left).
                 EXPECT_GT(ink.maxX(), area.maxX() * 2 - 8);
             } else {
-                EXPECT_GE(ink.minX(), area.minX() * 2);
                 EXPECT_LT(ink.minX(), area.minX() * 2 + 8);
-                EXPECT_GT(ink.maxX(), area.maxX() * 2);
+            }
+            if (c.wider) {
+                EXPECT_GT(ink.width(), area.width() * 2 - 16) << "the field is filled";
             }
         }
     }
