@@ -297,7 +297,7 @@ inline const std::vector<Picture>& pictureList() {
         {"education_rongyu", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "誉"},
         {"education_teach", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "教"},
         // The next issue's date badge (45 by 35 points): the ground its white date and weekday lie on.
-        {"education_weak", 45, 35, Style::Panel, 0xF29A2E, 0xF29A2E, ""},
+        {"education_weak", 45, 35, Style::Panel, 0xC46F1C, 0xC46F1C, ""},
         {"education_weidu", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "维"},
         {"education_work", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "作"},
         {"education_zuopin", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "品"},
