@@ -378,13 +378,23 @@ TEST_F(LibraryLaunchTest, FreshnessCheckRunsWhileNotMarkedThenMarks) {
         EXPECT_EQ(s->hstory(), std::optional<std::string>(s->storyID() == 1 ? "http://cdn/h1.mp3" : "old"));
     }
 
-    // Marked: the next start asks nothing, even for a story of unknown age stored meanwhile.
+    // Marked: the next start asks nothing.
+    TearDown();
+    SetUp();
+    MWIPhoneStartEngine::registerStores();
+    ASSERT_TRUE(launchUntilMarked());
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(count(MWIPhoneStartEngine::sharedInstance()->launchLog(), "freshnessCheck"), 0u);
+
+    // A story of unknown age stored meanwhile (fetched by its id alone) leaves the library due again: the
+    // next start asks for it and only it.
     TearDown();
     SetUp();
     storeStoriesOfUnknownAge({3});
     ASSERT_TRUE(launchUntilMarked());
-    EXPECT_TRUE(asked().empty());
-    EXPECT_EQ(count(MWIPhoneStartEngine::sharedInstance()->launchLog(), "freshnessCheck"), 0u);
+    requests = asked();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], (std::vector<uint32_t>{3}));
 }
 
 TEST_F(LibraryLaunchTest, FreshnessCheckWithNothingToAskOnlyMarks) {
