@@ -302,9 +302,9 @@ TEST_F(MWStoryCategoryViewControllerTest, WithVideoOffTheGridWaitsForThisRunsFir
     replies.set(2, {wireCategory(11, "a"), wireCategory(12, "video", 1, 1), wireCategory(13, "b")});
     replies.set(3, {wireCategory(41, "c"), wireCategory(42, "video3", 1, 1)});
 
-    showRoot(tab); // the stored list is fresh: only the empty grid asks
-    EXPECT_TRUE(tab->waitingView());
-    EXPECT_TRUE(tileTitles().empty());
+    // The stored list is fresh: only an empty grid asks (the answer may land while the screen is shown, so
+    // the request itself is what tells that the stored list did not count).
+    showRoot(tab);
     ASSERT_TRUE(waitForAction());
     EXPECT_EQ(replies.calls(), 1u);
     EXPECT_FALSE(tab->waitingView());

@@ -162,7 +162,9 @@ TEST(BandwidthThrottle, ACapHoldsOnlyTheRequestsCarryingIt) {
     limit->setBytesPerSecond(0);
     ASSERT_TRUE(testing::runUntilFinished(capped));
     EXPECT_TRUE(capped->responseData() == body);
-    EXPECT_EQ(limit->stats().transfers, 0u) << "a limit no transfer carries is published idle";
+    // The network thread publishes the limit's figures after it hands the finish over: wait for them.
+    EXPECT_TRUE(loop->runUntil([&] { return limit->stats().transfers == 0; }))
+        << "a limit no transfer carries is published idle";
 }
 
 // The limit of a running transfer is capped while it runs (a story starts streaming while the download
