@@ -1,4 +1,5 @@
 #include "app/courses/MWEducationController.h"
+#include "app/kit/common/MWMessageComposeController.h"
 
 #include <algorithm>
 
@@ -98,10 +99,7 @@ void MWEducationController::shareApplicationToSMS() {
             return;
         }
     }
-    const char* title = sdk::MessageComposer::isAvailable() ? kSmsUnavailableTitle : kSmsUnsupportedTitle;
-    auto alert =
-        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>{}, "我知道了");
-    alert->show();
+    MWMessageComposeController::showCannotSendAlert();
 }
 
 void MWEducationController::messageComposeDidFinish(sdk::MessageComposer& composer,

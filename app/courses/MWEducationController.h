@@ -33,6 +33,7 @@
 #include "app/community/MWShareView.h"
 #include "app/courses/MWEducationHeaderView.h"
 #include "app/kit/base/MWBaseActionViewController.h"
+#include "app/kit/common/MWMessageComposeController.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/MessageComposer.h"
@@ -44,8 +45,8 @@ class MWEducationController : public MWBaseActionViewController,
                               public sdk::MessageComposeDelegate {
 public:
     static constexpr const char* kPlayNotification = "MWEducationPlayNotification";
-    static constexpr const char* kSmsUnavailableTitle = "设备没有短信功能";
-    static constexpr const char* kSmsUnsupportedTitle = "iOS版本过低,iOS4.0以上才支持程序内发送短信";
+    static constexpr const char* kSmsUnavailableTitle = MWMessageComposeController::kSmsUnavailableTitle;
+    static constexpr const char* kSmsUnsupportedTitle = MWMessageComposeController::kSmsUnsupportedTitle;
 
     MWEducationController();
     // A screen with a title and a bar colour of its own (none: the courses' blue).

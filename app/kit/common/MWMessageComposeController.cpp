@@ -1,5 +1,6 @@
 #include "app/kit/common/MWMessageComposeController.h"
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -38,6 +39,13 @@ std::string recipientsText(const std::vector<std::string>& recipients) {
 
 MWMessageComposeController::MWMessageComposeController(std::shared_ptr<sdk::MessageComposer> composer)
     : composer_(std::move(composer)) {}
+
+void MWMessageComposeController::showCannotSendAlert() {
+    const char* title = sdk::MessageComposer::isAvailable() ? kSmsUnavailableTitle : kSmsUnsupportedTitle;
+    auto alert =
+        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>{}, "我知道了");
+    alert->show();
+}
 
 void MWMessageComposeController::install() {
     auto& screen = sdk::MessageComposer::screen();

@@ -26,6 +26,12 @@ public:
     static constexpr const char* kRecipientsTitle = "收件人:";
     static constexpr double kBarHeight = 64;
     static constexpr double kRecipientsHeight = 44;
+    // Why a share cannot compose a text message: the device has none, or the system is too old for one.
+    static constexpr const char* kSmsUnavailableTitle = "设备没有短信功能";
+    static constexpr const char* kSmsUnsupportedTitle = "iOS版本过低,iOS4.0以上才支持程序内发送短信";
+
+    // The alert a share shows when it cannot compose: the reason as its title, with 我知道了.
+    static void showCannotSendAlert();
 
     explicit MWMessageComposeController(std::shared_ptr<sdk::MessageComposer> composer);
 

@@ -1,4 +1,5 @@
 #include "app/recording/page/MWMyHomePageController.h"
+#include "app/kit/common/MWMessageComposeController.h"
 
 #include <algorithm>
 
@@ -510,10 +511,7 @@ void MWMyHomePageController::SmsShare(const MWShareData& data) {
             return;
         }
     }
-    const char* title = sdk::MessageComposer::isAvailable() ? kSmsUnavailableTitle : kSmsUnsupportedTitle;
-    auto alert =
-        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>{}, "我知道了");
-    alert->show();
+    MWMessageComposeController::showCannotSendAlert();
 }
 
 void MWMyHomePageController::messageComposeDidFinish(sdk::MessageComposer& composer,

@@ -31,6 +31,7 @@
 #include "app/catalogue/MWOneBookNavBarView.h"
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/kit/base/MWLoadMoreFooterView.h"
+#include "app/kit/common/MWMessageComposeController.h"
 #include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/NotificationCenter.h"
@@ -67,8 +68,8 @@ public:
     static constexpr int kDeleteHudTag = 4102;
     static constexpr double kTotalsHeight = 37;
     static constexpr double kRowHeight = 63;
-    static constexpr const char* kSmsUnavailableTitle = "设备没有短信功能";
-    static constexpr const char* kSmsUnsupportedTitle = "iOS版本过低,iOS4.0以上才支持程序内发送短信";
+    static constexpr const char* kSmsUnavailableTitle = MWMessageComposeController::kSmsUnavailableTitle;
+    static constexpr const char* kSmsUnsupportedTitle = MWMessageComposeController::kSmsUnsupportedTitle;
 
     // Plays `works` from `index` on the entry play page (reusing one in the navigation stack).
     using PlayEntries =
