@@ -308,6 +308,29 @@ TEST_F(RunLoopTest, RepeatingTimerFiresOncePerIntervalUntilInvalidatedFromItsCal
     EXPECT_EQ(RunLoop::main()->pendingCount(), 0u);
 }
 
+// A clock that jumps years ahead (a test's server time, a machine waking) with a fast repeating timer
+// running: the loop fires it once and goes on at its beat, instead of once for every 50 ms of the gap; a gap
+// of up to the catch-up limit is still fired beat by beat.
+TEST_F(RunLoopTest, AClockJumpOfYearsFiresARepeatingTimerOnce) {
+    core::Timer timer;
+    int fires = 0;
+    timer.start(0.05, true, [&] { ++fires; });
+    const double t0 = clock_.now();
+    clock_.advance(12.0 * 365 * 24 * 3600 + 0.01);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(fires, 1);
+    ASSERT_TRUE(timer.fireDate());
+    EXPECT_GT(*timer.fireDate(), clock_.now());
+    EXPECT_LE(*timer.fireDate(), clock_.now() + 0.05);
+    EXPECT_GT(*timer.fireDate(), t0);
+
+    fires = 0;
+    timer.start(1.0, true, [&] { ++fires; });
+    clock_.advance(10000.5); // exactly the limit of missed beats
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(fires, 10000);
+}
+
 TEST_F(RunLoopTest, TimerCallbackMayDestroyItsOwner) {
     struct Owner {
         core::Timer timer;

@@ -1,6 +1,7 @@
 #include "platform/core/Timer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/ThreadChecker.h"
 
@@ -64,6 +65,17 @@ void Timer::onFire(const std::shared_ptr<State>& state) {
     state->id = 0;
     if (state->repeats) {
         state->due += state->interval;
+        // Beats missed by a short gap are caught up one by one (a countdown keeps its count); past
+        // kMaxCatchUpBeats (a clock that jumped years, a machine that slept) the missed ones are skipped and
+        // the timer goes on at its first beat after now: a 50 ms timer would otherwise fire billions of times
+        // before the loop could do anything else.
+        const TimePoint now = Clock::current();
+        if (state->due <= now) {
+            const double missed = std::floor((now - state->due) / state->interval) + 1;
+            if (missed > kMaxCatchUpBeats) {
+                state->due += missed * state->interval;
+            }
+        }
         schedule(state);
     } else {
         state->valid = false;

@@ -9,7 +9,8 @@
 // timer that is no longer scheduled may be destroyed anywhere).
 //
 // A repeating timer is rescheduled at (previous due time + interval), so after a manual clock jumps by
-// several intervals, runUntilIdle() fires it once per interval that passed, in order.
+// several intervals, runUntilIdle() fires it once per interval that passed, in order — up to
+// kMaxCatchUpBeats of them: a larger gap fires it once and it goes on at its first beat after now.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ namespace core {
 class Timer {
 public:
     using Callback = std::function<void()>;
+
+    // The most missed beats of a repeating timer fired one by one after a gap.
+    static constexpr double kMaxCatchUpBeats = 10000;
 
     Timer() = default;
     // Starts at once on the current thread's loop.
