@@ -146,6 +146,22 @@ public:
     // The view a touch at this screen point would land on, and its window (nullptr: none).
     std::shared_ptr<View> viewAtPoint(Point screenPoint, std::shared_ptr<Window>* window = nullptr) const;
 
+    // Keys: what a keyboard types (the desktop window's keys, the command mode's `type`). They go to the
+    // window in front that takes keys: the frontmost shown alert or action sheet (their overlay windows stand
+    // above the app's and are never key, so a field in a dialog is typed into while the screen under it
+    // keeps its own focus), else the key window; toasts and other windows take none. An alert or sheet in
+    // front without a field takes the keys too, so typing never lands in a field hidden under it.
+    std::shared_ptr<Window> keyInputWindow() const;
+    // That window's first responder when it is a text field or an editable text view (nullptr: none).
+    std::shared_ptr<View> textInputResponder() const;
+    // Typed text, inserted at the end of the text responder's text (through its delegate's checks, with
+    // its change events). Answers whether it was taken.
+    bool sendText(const std::string& text);
+    // Backspace deletes the last whole character; Return presses a field's return key, or starts a new
+    // line in a text view. Answers whether a text responder was there to take it.
+    enum class Key { Backspace, Return };
+    bool sendKey(Key key);
+
     // While ignoring, touches reach nothing.
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents() {

@@ -30,26 +30,6 @@ core::Error sdlHostError(const std::string& what) {
     return core::Error{"ui", 1, what + ": " + SDL_GetError()};
 }
 
-// The text responder of the key window: a text field, or a text view that takes typing.
-ViewPtr sdlHostTextResponder() {
-    auto window = Application::shared().keyWindow();
-    auto responder = window ? window->firstResponder() : nullptr;
-    if (!responder || !responder->isFirstResponder()) return nullptr;
-    if (std::dynamic_pointer_cast<TextField>(responder)) return responder;
-    if (auto view = std::dynamic_pointer_cast<TextView>(responder); view && view->isEditable()) return view;
-    return nullptr;
-}
-
-// UTF-16 units of the last character of a UTF-8 text (0 for an empty text).
-size_t sdlHostLastCharacterUnits(const std::string& text) {
-    size_t start = text.size();
-    while (start > 0) {
-        --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
-    }
-    return utf16Length(text.substr(start));
-}
-
 bool sdlHostAnimating(const View& view) {
     if (view.isHidden()) return false;
     if (view.hasRunningAnimations() || !view.layer().animationKeys().empty()) return true;
@@ -319,36 +299,20 @@ void SdlWindowHost::handleWheel(const SDL_Event& event) {
 }
 
 void SdlWindowHost::handleText(const std::string& text) {
-    auto responder = sdlHostTextResponder();
-    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
-        (void)field->insertText(text);
-    } else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) {
-        (void)view->insertText(text);
-    }
+    (void)Application::shared().sendText(text);
 }
 
 void SdlWindowHost::handleKey(const SDL_Event& event) {
-    auto responder = sdlHostTextResponder();
     const SDL_Keycode key = event.key.keysym.sym;
-    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
-        if (key == SDLK_BACKSPACE) {
-            (void)field->deleteBackward();
-        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-            field->pressReturn();
-        }
-    } else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) {
-        if (key == SDLK_BACKSPACE) {
-            const size_t length = utf16Length(view->text());
-            const size_t last = sdlHostLastCharacterUnits(view->text());
-            if (last > 0) (void)view->replaceText({length - last, last}, "");
-        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-            (void)view->insertText("\n");
-        }
+    if (key == SDLK_BACKSPACE) {
+        (void)Application::shared().sendKey(Application::Key::Backspace);
+    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        (void)Application::shared().sendKey(Application::Key::Return);
     }
 }
 
 void SdlWindowHost::updateTextInput() {
-    auto responder = sdlHostTextResponder();
+    auto responder = Application::shared().textInputResponder();
     if (responder == textResponder_.lock() && (responder != nullptr) == keyboardShown_) return;
     auto& center = core::NotificationCenter::defaultCenter();
     const core::Json info{{"height", kKeyboardHeight},

@@ -17,8 +17,10 @@
 // - Mouse: the left button down, moves while down and up become touch events sent to
 //   Application::sendEvent, the path the test driver uses (the window does the hit-testing, taps, pans,
 //   long presses and table scrolling). The wheel drags the scroll view under the pointer.
-// - Keyboard: typed text (committed input-method text too) goes to the key window's first responder when
-//   it is a text field or an editable text view; Backspace deletes, Return presses the field's return key.
+// - Keyboard: typed text (committed input-method text too), Backspace and Return go through
+//   Application::sendText / sendKey to the first responder of the window in front that takes keys (a
+//   dialog's field while an alert is up, else the key window's), when it is a text field or an editable
+//   text view; Backspace deletes, Return presses the field's return key.
 //   Whenever a text field or text view becomes, or stops being, first responder, the host posts
 //   kKeyboardWillShowNotification / kKeyboardWillHideNotification on the default centre, with user info
 //   {"height": the keyboard's height in points, "duration": its animation time in seconds, "curve": its

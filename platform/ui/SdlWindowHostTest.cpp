@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -301,6 +302,75 @@ TEST_F(SdlWindowHostTest, TypedTextLandsInTheFocusedFieldWithTheKeyboardNotices)
     EXPECT_FALSE(SDL_IsTextInputActive());
     host->updateTextInput(); // nothing changed: no second notice
     EXPECT_EQ(log.seen.size(), 2u);
+}
+
+TEST_F(SdlWindowHostTest, KeysGoToTheFieldOfTheDialogInFront) {
+    // A screen whose search field has the focus, then a naming dialog over it (its field focused, as the
+    // app raises the keyboard at once).
+    auto search = make<TextField>(Rect(20, 100, 280, 40));
+    window->addSubview(search);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    click(centre(*search));
+    ASSERT_TRUE(search->isFirstResponder());
+    auto alert = std::make_shared<AlertView>("新建列表", "", std::weak_ptr<AlertViewDelegate>{}, "取消",
+                                             std::vector<std::string>{"保存"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    auto name = alert->textFieldAtIndex(0);
+    name->setClearButtonMode(TextFieldViewMode::Always);
+    auto returns = std::make_shared<HostReturnCounter>();
+    name->setDelegate(returns);
+    int changes = 0;
+    name->addHandler(ControlEventEditingChanged, [&changes](Control&) { ++changes; });
+    alert->show();
+    ASSERT_TRUE(name->becomeFirstResponder());
+    HostKeyboardLog log;
+    host->updateTextInput();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+
+    pushText("睡前");
+    pushText("故事");
+    pushKey(SDLK_BACKSPACE);
+    host->processEvents();
+    EXPECT_EQ(name->text(), "睡前故");
+    EXPECT_EQ(search->text(), "") << "the screen under the dialog keeps its field untouched";
+    EXPECT_EQ(changes, 3);
+
+    // The clear button at the field's right end empties it; typing goes on in the same field.
+    const Rect clear = name->convertRect(name->clearButtonRect(), nullptr);
+    click({clear.midX(), clear.midY()});
+    EXPECT_EQ(name->text(), "");
+    EXPECT_TRUE(name->isFirstResponder());
+    pushText("儿歌");
+    pushKey(SDLK_RETURN);
+    host->processEvents();
+    EXPECT_EQ(name->text(), "儿歌");
+    EXPECT_EQ(returns->returns, 1);
+
+    // A toast coming up over the dialog takes no keys.
+    (void)Toast::show("已保存");
+    pushText("们");
+    host->processEvents();
+    EXPECT_EQ(name->text(), "儿歌们");
+
+    // The dialog gone, the keys go back to the screen's field.
+    alert->dismissWithClickedButtonIndex(0, false);
+    host->updateTextInput();
+    pushText("小兔");
+    host->processEvents();
+    EXPECT_EQ(search->text(), "小兔");
+
+    // A dialog without a field in front takes the keys: nothing is typed into the field hidden under it.
+    auto notice =
+        std::make_shared<AlertView>("提示", "网络不可用", std::weak_ptr<AlertViewDelegate>{}, "确定");
+    notice->show();
+    host->updateTextInput();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    pushText("x");
+    pushKey(SDLK_BACKSPACE);
+    host->processEvents();
+    EXPECT_EQ(search->text(), "小兔");
+    notice->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(SdlWindowHostTest, AFrameShowsTheScreenAndAnIdleWindowDrawsNothing) {
