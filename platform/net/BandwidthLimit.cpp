@@ -55,6 +55,13 @@ void BandwidthLimit::publish(size_t transfers, size_t paused) {
     stats_.tokens = bucket_.tokens();
     stats_.pausedTransfers = paused;
     stats_.transfers = transfers;
+    statsPublished_.notify_all();
+}
+
+bool BandwidthLimit::waitForStats(const std::function<bool(const Stats&)>& until,
+                                  std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(statsMutex_);
+    return statsPublished_.wait_for(lock, limit, [&] { return until(stats_); });
 }
 
 } // namespace net

@@ -17,8 +17,11 @@
 // Thread contract: every public method may be called from any thread. The bucket itself is used by the
 // client's network thread only.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +53,10 @@ public:
         size_t transfers = 0;       // transfers carrying it
     };
     Stats stats() const;
+    // Waits until the published figures satisfy `until` (checked at once, then at each publication of the
+    // network thread), at most `limit`; answers whether they do. Any thread but the network thread; the
+    // main loop need not run meanwhile.
+    bool waitForStats(const std::function<bool(const Stats&)>& until, std::chrono::milliseconds limit) const;
 
 private:
     friend class HttpClient;
@@ -69,6 +76,7 @@ private:
     BandwidthThrottle bucket_; // network thread only
 
     mutable std::mutex statsMutex_;
+    mutable std::condition_variable statsPublished_;
     Stats stats_;
 };
 

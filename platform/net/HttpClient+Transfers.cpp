@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "platform/core/Files.h"
@@ -42,6 +44,27 @@ core::Error errorForCurlCode(CURLcode code, const std::string& url) {
         return makeHttpError(kConnectionFailureError, message);
     }
 }
+
+// Takes a streamed piece's bytes off its transfer's count when it goes. Crossing down to half the bound
+// calls `wake` (the network thread resumes a transfer waiting for this: HttpClient::resumeConsumedStreams).
+class StreamedBytesTaken {
+public:
+    StreamedBytesTaken(std::shared_ptr<std::atomic<uint64_t>> inFlight, uint64_t bytes,
+                       std::function<void()> wake)
+        : inFlight_(std::move(inFlight)), bytes_(bytes), wake_(std::move(wake)) {}
+    ~StreamedBytesTaken() {
+        constexpr uint64_t kHalf = Transfer::kMaxStreamedInFlight / 2;
+        const uint64_t before = inFlight_->fetch_sub(bytes_);
+        if (before > kHalf && before - bytes_ <= kHalf) wake_();
+    }
+    StreamedBytesTaken(const StreamedBytesTaken&) = delete;
+    StreamedBytesTaken& operator=(const StreamedBytesTaken&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<uint64_t>> inFlight_;
+    uint64_t bytes_;
+    std::function<void()> wake_;
+};
 
 core::Error tooLarge(uint64_t cap) {
     return makeHttpError(kResponseTooLargeError,
@@ -239,13 +262,26 @@ void Transfer::storeInCache() {
 }
 
 bool Transfer::keepInMemory(const char* bytes, size_t n) {
-    if (n > config->maxResponseBytes - std::min(bytesKept, config->maxResponseBytes)) {
-        abortError = tooLarge(config->maxResponseBytes);
+    const uint64_t cap = config->maxResponseBytes;
+    if (n > cap - std::min(bytesKept, cap)) {
+        abortError = tooLarge(cap);
+        // What arrived is no reply: a request its owner keeps must not go on holding the cap's worth.
+        std::lock_guard<std::mutex> lock(request->mutex_);
+        std::string().swap(request->raw_);
         return false;
     }
     bytesKept += n;
     std::lock_guard<std::mutex> lock(request->mutex_);
-    request->raw_.append(bytes, n);
+    std::string& raw = request->raw_;
+    if (raw.size() + n > raw.capacity()) {
+        // Grown by doubling, as a string would, but never past the cap (a reply that runs on to the cap holds
+        // the cap, not the next power of two above it); once past half the cap, straight to the cap, so that
+        // the old and the new buffer together never pass one and a half caps.
+        uint64_t grown = std::max<uint64_t>(uint64_t{raw.capacity()} * 2, raw.size() + n);
+        if (grown > cap / 2) grown = cap;
+        raw.reserve(static_cast<size_t>(grown));
+    }
+    raw.append(bytes, n);
     request->bytesRead_ += n;
     return true;
 }
@@ -301,6 +337,12 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
     if (t->abortError) {
         return 0;
     }
+    if (t->config->streamsData && t->headersDone && *t->streamedInFlight >= Transfer::kMaxStreamedInFlight) {
+        // Before the limit takes tokens for these bytes: curl hands the same bytes over again on resume.
+        t->paused = true;
+        t->waitingForConsumer = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     if (t->limit && !t->limit->admit(n)) {
         t->paused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -330,7 +372,14 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
     if (t->toFile) return t->writeFileBytes() ? n : 0;
     if (t->config->streamsData) {
         std::string chunk(buffer, n);
-        t->post([chunk = std::move(chunk)](const std::shared_ptr<HttpRequest>& r) { r->deliverData(chunk); });
+        *t->streamedInFlight += n;
+        // The bytes leave the count once the main loop is done with the post (delivered, or dropped unrun).
+        // The client lives as long as the process.
+        auto taken = std::make_shared<StreamedBytesTaken>(t->streamedInFlight, n,
+                                                          [client = t->client] { client->wake(); });
+        t->post([chunk = std::move(chunk), taken](const std::shared_ptr<HttpRequest>& r) {
+            r->deliverData(chunk);
+        });
         std::lock_guard<std::mutex> lock(t->request->mutex_);
         t->request->bytesRead_ += n;
         return n;

@@ -371,6 +371,7 @@ void HttpClient::threadMain() {
     while (!stopping_) {
         drainCommands();
         serviceThrottle();
+        resumeConsumedStreams();
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
@@ -481,9 +482,22 @@ void HttpClient::serviceThrottle() {
         }
     }
     for (Transfer* t : paused) {
-        if (t->limit && !t->limit->bucket_.hasTokens()) {
+        if (t->waitingForConsumer || (t->limit && !t->limit->bucket_.hasTokens())) {
             continue;
         }
+        t->paused = false;
+        t->touch();
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    }
+}
+
+void HttpClient::resumeConsumedStreams() {
+    for (auto& t : transfers_) {
+        if (!t->waitingForConsumer || *t->streamedInFlight > Transfer::kMaxStreamedInFlight / 2) {
+            continue;
+        }
+        // Flags first: curl may hand the held bytes over inside curl_easy_pause, and they may pause it again.
+        t->waitingForConsumer = false;
         t->paused = false;
         t->touch();
         curl_easy_pause(t->easy, CURLPAUSE_CONT);

@@ -133,6 +133,9 @@ private:
     void returnEasy(void* easy);
     void checkTimeouts();
     void serviceThrottle();
+    // Resumes the streamed replies that waited for the main loop to take what they had posted (see
+    // Transfer::streamedInFlight) once it has taken half.
+    void resumeConsumedStreams();
     // Loads and sets up libcurl: the network thread's first work.
     void setUpCurl();
     // Wakes the network thread from its wait for sockets (no-op until it has set libcurl up).

@@ -36,9 +36,12 @@
 // - a file download whose reply is not 2xx fails with kHttpStatusError and never touches the files (an
 //   error body must never pass for the file). A resumed download accepts 206 only when "Content-Range"
 //   starts where the partial file ends; a 200 starts the file over;
-// - a reply kept in memory that grows past maxResponseBytes (64 MiB by default) fails with
-//   kResponseTooLargeError as soon as it passes the cap; so does a file download past maxDownloadBytes
-//   (when set);
+// - a reply kept in memory that grows past maxResponseBytes (32 MiB by default) fails with
+//   kResponseTooLargeError as soon as it passes the cap, and the bytes kept are let go (the buffer never
+//   grows past the cap); so does a file download past maxDownloadBytes (when set);
+// - a streamed reply (setStreamsResponseData) is not capped, but it is held back: while 4 MiB of it wait for
+//   the main loop to deliver them, the transfer pauses (neither a stall nor a failure), so a main loop that
+//   does not run or a consumer that does not keep up never piles a reply that does not end up in memory;
 // - a reply announced as gzip that does not inflate fails with kCompressionError: the raw bytes never pass
 //   for the plain reply.
 // Time-outs: timeOutSeconds counts silence (no byte moving) per attempt; totalTimeOutSeconds, when set,

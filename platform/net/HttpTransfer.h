@@ -3,6 +3,7 @@
 // Not part of the net API; touched only by the network thread.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -101,7 +102,14 @@ struct Transfer {
     uint64_t bytesKept = 0;                     // body bytes held in memory by this attempt
     // The request's bandwidth limit (its frozen configuration holds it), or none: never held back.
     BandwidthLimit* limit = nullptr;
-    bool paused = false; // waiting for the limit's tokens
+    bool paused = false; // waiting for the limit's tokens, or for the consumer (below)
+    // A streamed reply's bytes posted to the main loop and not yet handed to the request (the posts hold it
+    // too, and take their bytes off once delivered). Past kMaxStreamedInFlight the transfer pauses
+    // (`waitingForConsumer`) until the main loop has taken half of them: a consumer that does not keep up, or
+    // a main loop that does not run, slows the reply down instead of piling it up in memory.
+    std::shared_ptr<std::atomic<uint64_t>> streamedInFlight = std::make_shared<std::atomic<uint64_t>>(0);
+    static constexpr uint64_t kMaxStreamedInFlight = 4 * 1024 * 1024;
+    bool waitingForConsumer = false;
     core::TimePoint lastActivity = 0;
     curl_off_t lastDl = -1, lastDlTotal = -1, lastUl = -1, lastUlTotal = -1;
     std::shared_ptr<PendingProgress> pendingProgress = std::make_shared<PendingProgress>();

@@ -9,6 +9,8 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Gzip.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/BandwidthLimit.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/LoopbackServer.h"
@@ -135,6 +137,27 @@ TEST_F(ReplyLimitsTest, ReplyKeptInMemoryIsCappedWhetherAnnouncedOrNot) {
     }
 }
 
+// A reply that never ends, with no cap set: the default cap (32 MiB) stops it with a clear error, and the
+// failed request lets the bytes it kept go (its owner may keep it around).
+TEST_F(ReplyLimitsTest, AnEndlessReplyStopsAtTheDefaultCapAndKeepsNothing) {
+    constexpr uint64_t kCap = 32ull * 1024 * 1024;
+    auto request = HttpRequest::create(url("/endless"));
+    EXPECT_EQ(request->maxResponseBytes(), kCap);
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kResponseTooLargeError);
+    EXPECT_NE(request->error()->message.find("larger than the 33554432 bytes allowed in memory"),
+              std::string::npos)
+        << request->error()->message;
+    // It ran up to the cap (64 KiB pieces: the last one would have passed it), not beyond.
+    EXPECT_LE(request->totalBytesRead(), kCap);
+    EXPECT_GT(request->totalBytesRead(), kCap - 64 * 1024);
+    EXPECT_TRUE(request->rawResponseData().empty());
+    EXPECT_TRUE(request->responseData().empty());
+}
+
 // A download to a file with a cap: a reply announced past it is refused before the file is touched; one
 // that goes on past it (an endless body) stops there, with the file never past the cap and never moved to
 // the destination.
@@ -203,6 +226,35 @@ TEST_F(ReplyLimitsTest, StreamedRepliesAreNotCapped) {
     ASSERT_TRUE(runUntilFinished(request));
     EXPECT_EQ(request->state(), HttpRequest::State::Finished);
     EXPECT_EQ(streamed, 300000u);
+}
+
+// A streamed reply that never ends while the main loop does not run (the command mode between two
+// commands): the network thread stops once 4 MiB wait for the main loop, instead of piling the reply up in
+// memory, and goes on once the main loop has taken them.
+TEST_F(ReplyLimitsTest, AStreamedReplyWaitsForTheMainLoopInsteadOfPilingUp) {
+    constexpr uint64_t kInFlight = 4 * 1024 * 1024;
+    // Not capping: it only lets the test see the transfer wait.
+    auto limit = BandwidthLimit::create();
+    auto request = HttpRequest::create(url("/endless"));
+    request->setStreamsResponseData(true);
+    request->setBandwidthLimit(limit);
+    uint64_t delivered = 0;
+    request->setDataHandler(
+        [&](const std::shared_ptr<HttpRequest>&, const std::string& c) { delivered += c.size(); });
+    request->startAsynchronous();
+    ASSERT_TRUE(limit->waitForStats([](const BandwidthLimit::Stats& s) { return s.pausedTransfers == 1; },
+                                    std::chrono::seconds(20)))
+        << "the reply never waited; " << request->totalBytesRead() << " bytes posted";
+    const uint64_t posted = request->totalBytesRead();
+    EXPECT_GE(posted, kInFlight);
+    EXPECT_LE(posted, kInFlight + 64 * 1024);
+    EXPECT_EQ(delivered, 0u);
+
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return delivered > posted; }, std::chrono::seconds(20)));
+    EXPECT_EQ(request->state(), HttpRequest::State::Running);
+    request->cancel();
+    ASSERT_TRUE(runUntilFinished(request));
 }
 
 // The silence time-out never fires on a reply that keeps moving; the total time-out ends it.

@@ -21,9 +21,11 @@ struct CaseInsensitiveLess {
 // Header names compare without regard to case. Repeated reply headers are joined with ", ".
 using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
-// A reply held in memory larger than this fails the request (kResponseTooLargeError). Downloads to a file
-// are bounded by the disk, streamed replies by their consumer.
-inline constexpr uint64_t kDefaultMaxResponseBytes = 64ull * 1024 * 1024;
+// A reply held in memory larger than this fails the request (kResponseTooLargeError): far above any reply
+// the app keeps in memory (service replies, pictures, lyrics), low enough that a reply that never ends costs
+// a bounded amount while it runs. Downloads to a file are bounded by the disk, streamed replies by their
+// consumer.
+inline constexpr uint64_t kDefaultMaxResponseBytes = 32ull * 1024 * 1024;
 
 struct RequestConfig {
     std::string url;
