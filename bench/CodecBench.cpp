@@ -3,7 +3,9 @@
 // A reply page of 100 stories (SGetStoryxsResp, every field filled as the server fills it, Chinese and
 // ASCII text) is encoded and decoded with the JCE structures and, as the same data, with a protobuf
 // message (CodecBench.proto). BM_Jce_* and BM_Proto_* give each figure alone; BM_Ratio_* runs both in turn
-// in every iteration and reports the codec's speed relative to protobuf (jce/proto, goal >= 1.0).
+// in every iteration and reports the codec's speed relative to protobuf (jce/proto, goal >= 1.0). The peer
+// is called as its users call it: SerializeToString into a fresh string (protobuf sizes the message first and
+// writes it once) and ParseFromString, with the generated code of the default (speed) optimisation.
 //
 // The body road: a reply packet (UniPacket with the page under "resp") encoded as the server sends it
 // (packet bytes, gzip, TEA) and decoded as the app reads it (TEA, gunzip, packet, structure), in MB/s of

@@ -1,6 +1,10 @@
 #include "app/protocol/wire/JceObject.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "app/protocol/wire/ConfigSceneStructures.h"
 #include "app/protocol/wire/HomeStructures.h"
@@ -14,11 +18,29 @@
 void JceObject::pack(JceOutputStream&) const {}
 void JceObject::unpack(JceInputStream&) {}
 
+namespace {
+
+// The size the last encoding of each structure type came to, on this thread: the next one of that type starts
+// with a buffer of about that size, so a large reply is written without growing (and copying) its buffer
+// several times over.
+size_t& sizeHint(const std::type_info& type) {
+    thread_local std::unordered_map<std::type_index, size_t> hints;
+    return hints[std::type_index(type)];
+}
+
+constexpr size_t kDefaultCapacity = 4096;
+constexpr size_t kMaxHint = size_t{64} << 20;
+
+} // namespace
+
 std::optional<JceBytes> JceObject::toData() const {
     try {
-        JceOutputStream os;
+        size_t& hint = sizeHint(typeid(*this));
+        JceOutputStream os(static_cast<int32_t>(std::max(kDefaultCapacity, hint)));
         pack(os);
-        return os.data();
+        const size_t written = static_cast<size_t>(os.cursor());
+        hint = std::min(written + written / 8, kMaxHint);
+        return os.takeData();
     } catch (const std::exception&) { // JceException, or an allocation that failed
         return std::nullopt;
     }

@@ -59,11 +59,20 @@ std::string JceStream::description() const {
 
 JceOutputStream::JceOutputStream(int32_t bufferSize) {
     streamSize_ = static_cast<size_t>(std::max<int32_t>(bufferSize, 1));
-    buffer_.reset(new uint8_t[streamSize_]);
+    buffer_.resize(streamSize_);
 }
 
 JceBytes JceOutputStream::data() const {
-    return JceBytes(buffer_.get(), buffer_.get() + cursor_);
+    return JceBytes(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cursor_));
+}
+
+JceBytes JceOutputStream::takeData() {
+    buffer_.resize(cursor_);
+    JceBytes out = std::move(buffer_);
+    buffer_ = JceBytes(1);
+    streamSize_ = 1;
+    cursor_ = 0;
+    return out;
 }
 
 void JceOutputStream::grow(size_t n) {
@@ -72,9 +81,7 @@ void JceOutputStream::grow(size_t n) {
     size_t capacity = streamSize_;
     while (capacity - cursor_ < n)
         capacity *= 2;
-    std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
-    if (cursor_ > 0) std::memcpy(bigger.get(), buffer_.get(), cursor_);
-    buffer_ = std::move(bigger);
+    buffer_.resize(capacity);
     streamSize_ = capacity;
 }
 
@@ -126,7 +133,7 @@ void JceOutputStream::writeInt8(int64_t v) {
 void JceOutputStream::writeBytes(const uint8_t* bytes, size_t size) {
     if (size == 0) return;
     reserve(size);
-    std::memcpy(buffer_.get() + cursor_, bytes, size);
+    std::memcpy(buffer_.data() + cursor_, bytes, size);
     cursor_ += size;
 }
 

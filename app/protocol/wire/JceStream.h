@@ -114,7 +114,9 @@ public:
     static JceOutputStream streamWithCapability(int32_t n) { return JceOutputStream(n + 64); }
 
     JceBytes data() const override;
-    const uint8_t* bytes() const { return buffer_.get(); }
+    // The written bytes, taken without a copy; the stream is empty afterwards.
+    JceBytes takeData();
+    const uint8_t* bytes() const { return buffer_.data(); }
     // Overwrites bytes already written (the packet's length prefix).
     void overwriteInt4(size_t offset, int32_t value);
 
@@ -142,9 +144,9 @@ private:
         if (streamSize_ - cursor_ < n) grow(n);
     }
     void grow(size_t n);
-    // Capacity streamSize_, of which cursor_ bytes are written. Left uninitialised: only written bytes are
-    // ever read.
-    std::unique_ptr<uint8_t[]> buffer_;
+    // Capacity streamSize_ (the vector's size), of which cursor_ bytes are written: the written bytes are
+    // handed over as they lie (takeData) instead of copied out.
+    JceBytes buffer_;
 };
 
 class JceInputStream : public JceStream {

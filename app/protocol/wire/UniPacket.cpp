@@ -13,7 +13,7 @@ template <typename Write> std::optional<JceBytes> encodeField(int32_t capacity, 
     try {
         JceOutputStream os(capacity);
         write(os);
-        return os.data();
+        return os.takeData();
     } catch (const std::exception&) { // JceException, or an allocation that failed
         return std::nullopt;
     }
