@@ -1,11 +1,11 @@
 #include "app/companion/MWMZipAnalysis.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "app/companion/CDMEvent.h"
@@ -157,25 +157,65 @@ std::map<uint32_t, PackageFiles> installedPackageFiles(const core::Json& owners)
     return out;
 }
 
+// Whether a file of a package names suit `suitID` as its own: the first part of its path (its folder, or
+// the file itself at the top) holds the suit id as a whole number ("icon-61.png", "sized-61.bin",
+// "a61/bird.png", "s61/bg.png"). Suits share one resource folder, so a file that names no suit, or only
+// others, could be any suit's, installed now or later.
+bool namesSuit(const std::string& name, int64_t suitID) {
+    const std::string top = name.substr(0, name.find('/'));
+    const std::string id = std::to_string(suitID);
+    for (size_t i = 0; i < top.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(top[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < top.size() && std::isdigit(static_cast<unsigned char>(top[end])))
+            ++end;
+        if (top.compare(i, end - i, id) == 0) return true;
+        i = end;
+    }
+    return false;
+}
+
 // Why a downloaded package of suit `suitID` (catalogue id `zireID`) may not write these files, or nothing
-// when it may: a package writes only files of its own suit. The picker icon of another suit id is that
-// suit's by its name; a file another installed package of another suit wrote is that suit's.
+// when it may: a package writes only files of its own suit, that is files whose path names its suit id
+// (namesSuit: so no other suit's icon or folder, installed or not), and no file an installed package of
+// another suit id wrote. (A background and an animation may share a suit id, and with it files: those
+// stay until the last package that has them is removed.)
 std::optional<std::string> otherSuitsFile(int64_t suitID, uint32_t zireID,
                                           const std::vector<std::string>& files,
                                           const std::map<uint32_t, PackageFiles>& installed) {
-    static const std::regex icon(R"(icon-(\d+)\.png)");
     std::map<std::string, int64_t> owner;
     for (const auto& [id, package] : installed)
         if (id != zireID && package.suitID != suitID)
             for (const auto& name : package.files)
                 owner.emplace(name, package.suitID);
     for (const auto& name : files) {
-        std::smatch m;
-        if (std::regex_match(name, m, icon) && m[1].str() != std::to_string(suitID))
-            return "file " + name + " is suit " + m[1].str() + "'s icon";
+        if (name == kManifestName) continue;
         if (auto it = owner.find(name); it != owner.end())
             return "file " + name + " belongs to suit " + std::to_string(it->second);
+        if (!namesSuit(name, suitID))
+            return "file " + name + " is not under suit " + std::to_string(suitID) + "'s name";
     }
+    return std::nullopt;
+}
+
+// Why a package of catalogue item `zireID` may not install suit `suitID` of type `suitType`, or nothing
+// when it may: one suit (id and type) is one catalogue item's. A second item's install would take over
+// the first's suit row and files, and the uninstall of the first would then leave a suit whose files it
+// removed, or remove the second's.
+std::optional<std::string> suitOfAnotherItem(int64_t suitID, int64_t suitType, uint32_t zireID) {
+    auto request = CDMSuit::defaultFetchRequest();
+    request.predicate =
+        store::Key("suit_id") == suitID && store::Key("suit_type") == suitType && store::Key("zire_id") != 0;
+    auto suits = CDMSuit::executeFetchRequest(request);
+    if (!suits) return "suits unreadable: " + suits.error().describe();
+    for (const auto& suit : suits.value())
+        if (static_cast<uint32_t>(suit->zire_id()) != zireID)
+            return "suit " + std::to_string(suitID) + " of type " + std::to_string(suitType) +
+                   " is installed as catalogue item " +
+                   std::to_string(static_cast<uint32_t>(suit->zire_id()));
     return std::nullopt;
 }
 
@@ -195,6 +235,18 @@ void removeResourceFiles(const std::vector<std::string>& files, const std::set<s
     for (const auto& name : files) {
         if (keep.count(name) || !MWZipUnpacker::isSafeRelativePath(name)) continue;
         core::files::remove(folder + "/" + name);
+    }
+}
+
+// The temporary copies of the file record that a write cut short (the process ended between writing and
+// renaming) left beside it. Called under the reader lock, so no write of the record is under way.
+void removeRecordLeftovers() {
+    const std::string folder = MWUtilityClass::zireRootFolderPath();
+    const std::string prefix = "." + fs::path(ownersRecordPath()).filename().string() + ".tmp-";
+    for (const auto& name : core::files::list(folder)) {
+        if (name.rfind(prefix, 0) != 0 || !core::files::isRegularFile(folder + "/" + name)) continue;
+        if (core::files::remove(folder + "/" + name))
+            LOG_INFO("MWMZipAnalysis", "removed an unfinished write of the suit file record");
     }
 }
 
@@ -239,6 +291,7 @@ void MWMZipAnalysis::removeLeftovers() {
     std::error_code ec;
     if (fs::remove_all(MWUtilityClass::zireRootFolderPath() + "/unpacking", ec) > 0)
         LOG_INFO("MWMZipAnalysis", "removed an interrupted unpacking");
+    removeRecordLeftovers();
 }
 
 bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t zireID,
@@ -282,6 +335,8 @@ bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t
             conflict = "a suit of type " + std::to_string(suitType) + " listed as type " +
                        std::to_string(expectedType);
         if (!conflict) conflict = builtInConflict(suitID, *manifest, files);
+        if (!conflict) conflict = suitOfAnotherItem(suitID, suitType, zireID);
+        removeRecordLeftovers();
         owners = readOwners();
         const auto installed = installedPackageFiles(owners);
         if (!conflict) conflict = otherSuitsFile(suitID, zireID, files, installed);

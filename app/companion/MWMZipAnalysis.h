@@ -30,15 +30,20 @@ public:
     // Installs a downloaded package; true when a suit was stored. The resource folder keeps no
     // "config.plist" of it afterwards. Refused: a package whose suit type is not the kind its catalogue
     // item names (an item of kind 0 names none); one that takes a built-in suit's id, replaces a file of a
-    // built-in package, or redefines a built-in suit's event or image object; one that writes a file of
-    // another suit (another suit id's "icon-<id>.png", or a file an installed package of another suit
-    // wrote). The files each package wrote are recorded ("suit-files.json" in the companion's root
-    // folder); a new install of the same catalogue item removes the files its earlier one had and it lacks.
+    // built-in package, or redefines a built-in suit's event or image object; one whose suit (id and type)
+    // another installed catalogue item has; one that writes a file whose path does not name its own suit id
+    // (the first part of the path holds the id as a whole number: "icon-<id>.png", "<name>-<id>.bin",
+    // "s<id>/bg.png"), or a file an installed package of another suit id wrote (a background and an
+    // animation of one id may share files, which stay until the last of them is removed). The files each
+    // package wrote are recorded
+    // ("suit-files.json" in the companion's root folder); a new install of the same catalogue item removes
+    // the files its earlier one had and it lacks.
     static bool analysisZipPath(const std::string& path, const MWSceneData& data);
     // An uninstalled package's files go: the files it wrote into the resource folder (except those a
     // built-in or another installed package has too), its record and its archive in the zip folder.
     static void removePackageFiles(uint32_t zireID);
-    // Removes the staging folder an unpacking cut short (the process ended) left behind.
+    // Removes the staging folder an unpacking cut short (the process ended) left behind, and the temporary
+    // copies of the file record a cut write left (an install removes those too).
     static void removeLeftovers();
 
     // The unpack limits of suit packages (tests may lower them; any thread).

@@ -74,6 +74,10 @@ TEST_F(SuitFilesTest, APackageWritesOnlyItsOwnSuitsFiles) {
         {"an installed suit's icon", {"icon-6601.png", "not 6601's icon"}},
         {"a file an installed suit's package wrote", {"sized-6601.bin", "not 6601's picture"}},
         {"the icon of a suit id not installed", {"icon-7001.png", "not 7001's icon"}},
+        {"the folder of a suit id not installed", {"s7001/bg.png", "not 7001's picture"}},
+        {"a file that names no suit", {"bg.png", "anyone's picture"}},
+        {"a file of a longer suit id", {"sized-66060.bin", "not 66060's picture"}},
+        {"a folder named for no suit", {"pictures/6606.png", "anyone's picture"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,10 +91,45 @@ TEST_F(SuitFilesTest, APackageWritesOnlyItsOwnSuitsFiles) {
         EXPECT_EQ(storedSuits(), (std::vector<std::pair<int32_t, int32_t>>{{6601, 1}}));
     }
 
-    // Its own files only: installed beside 6601, and a new install of 6601 rewrites 6601's.
-    EXPECT_TRUE(install(6606, 1, suitpack::sizedSuit(6606, 1, 66061, 1000)));
+    // Its own files only: installed beside 6601 (in a folder of its own too), and a new install of 6601
+    // rewrites 6601's.
+    auto own = suitpack::sizedSuit(6606, 1, 66061, 1000);
+    own.push_back({"s6606/bg.png", "6606's picture"});
+    EXPECT_TRUE(install(6606, 1, own));
+    EXPECT_EQ(bytesOf(resource("s6606/bg.png")), "6606's picture");
     EXPECT_TRUE(install(6601, 1, suitpack::sizedSuit(6601, 1, 66011, 2000)));
     EXPECT_EQ(storedSuits(), (std::vector<std::pair<int32_t, int32_t>>{{6601, 1}, {6606, 1}}));
+}
+
+// One suit, one catalogue item: a second item of an installed suit (id and type) is refused whole, so the
+// first keeps its files and its row, and its uninstall takes them all. A suit of the other type under the
+// same id is another suit: it installs beside it, and the files they share stay until the last one goes.
+TEST_F(SuitFilesTest, ASecondCatalogueItemOfAnInstalledSuitIsRefused) {
+    ASSERT_TRUE(install(6601, 1, suitpack::sizedSuit(6601, 1, 66011, 2000)));
+    const std::string icon = bytesOf(resource("icon-6601.png"));
+    const std::string picture = bytesOf(resource("sized-6601.bin"));
+
+    EXPECT_FALSE(install(6602, 1, suitpack::sizedSuit(6601, 1, 66021, 1500)));
+    EXPECT_EQ(bytesOf(resource("icon-6601.png")), icon);
+    EXPECT_EQ(bytesOf(resource("sized-6601.bin")), picture);
+    EXPECT_EQ(storedSuits(), (std::vector<std::pair<int32_t, int32_t>>{{6601, 1}}));
+    EXPECT_EQ(CDMSuit::findAllWithError().value().front()->zire_id(), 6601) << "the row stays the first's";
+    EXPECT_TRUE(install(6601, 1, suitpack::sizedSuit(6601, 1, 66011, 2000))) << "its own item again";
+
+    // The animation of the same id: the same file names, kept while either suit is installed.
+    ASSERT_TRUE(install(6603, 2, suitpack::sizedSuit(6601, 2, 66031, 2000)));
+    EXPECT_TRUE(uninstall(1, 6601));
+    EXPECT_EQ(storedSuits(), (std::vector<std::pair<int32_t, int32_t>>{{6601, 2}}));
+    for (const char* name : {"sized-6601.bin", "icon-6601.png"})
+        EXPECT_TRUE(core::files::isRegularFile(resource(name))) << name << " is the animation's too";
+    EXPECT_TRUE(uninstall(2, 6603));
+    EXPECT_TRUE(storedSuits().empty());
+    for (const char* name : {"sized-6601.bin", "icon-6601.png"})
+        EXPECT_FALSE(core::files::exists(resource(name))) << name;
+
+    // With the first gone, the suit is free for another item.
+    EXPECT_TRUE(install(6602, 1, suitpack::sizedSuit(6601, 1, 66021, 1500)));
+    EXPECT_TRUE(core::files::isRegularFile(resource("icon-6601.png")));
 }
 
 // Packages installed before their files were recorded are known by their archives: their files are just
@@ -169,22 +208,41 @@ TEST_F(SuitFilesTest, TheLaunchRemovesWhatAnInterruptedInstallLeft) {
     ASSERT_TRUE(core::files::writeAtomically(staging + "/s1/bg.png", "half a picture"));
     const std::string kept = MWAnimationDownloadManager::savePath() + "/903.zip";
     ASSERT_TRUE(core::files::writeAtomically(kept, "an installed package"));
+    // A write of the file record cut between writing its copy and renaming it.
+    const std::string record = MWUtilityClass::zireRootFolderPath() + "/suit-files.json";
+    const std::string recordCopy = MWUtilityClass::zireRootFolderPath() + "/.suit-files.json.tmp-Ab12Cd";
+    ASSERT_TRUE(core::files::writeAtomically(record, "{}"));
+    ASSERT_TRUE(core::files::writeAtomically(recordCopy, "{\"1\":"));
 
     MWCompanionLaunch::didFinishLaunching();
     // Looked at on the work queue, right after the launch's clean-up there: once the main loop turns, the
     // built-in install the launch posts stages its packages in that same folder on the work queue.
-    bool partialLeft = true, stagingLeft = true, keptThere = false;
+    bool partialLeft = true, stagingLeft = true, copyLeft = true, keptThere = false, recordThere = false;
     onWorkQueue([&] {
         partialLeft = core::files::exists(partial);
         stagingLeft = core::files::exists(staging);
+        copyLeft = core::files::exists(recordCopy);
         keptThere = core::files::isRegularFile(kept);
+        recordThere = core::files::isRegularFile(record);
     });
     EXPECT_FALSE(partialLeft);
     EXPECT_FALSE(stagingLeft);
+    EXPECT_FALSE(copyLeft);
     EXPECT_TRUE(keptThere);
+    EXPECT_TRUE(recordThere);
     core::RunLoop::main()->runUntilIdle(); // the built-in install the launch queued
     onWorkQueue([] {});
     MWCompanionLaunch::reset();
+}
+
+// An install finds the copy of the file record that a kill left during the last one, and removes it.
+TEST_F(SuitFilesTest, AnInstallRemovesACopyOfTheFileRecordACutWriteLeft) {
+    const std::string copy = MWUtilityClass::zireRootFolderPath() + "/.suit-files.json.tmp-Zz9Yy8";
+    ASSERT_TRUE(core::files::createFolders(MWUtilityClass::zireRootFolderPath()));
+    ASSERT_TRUE(core::files::writeAtomically(copy, "{\"6601\": {\"suit_"));
+    ASSERT_TRUE(install(6601, 1, suitpack::sizedSuit(6601, 1, 66011, 2000)));
+    EXPECT_FALSE(core::files::exists(copy));
+    EXPECT_TRUE(core::files::isRegularFile(MWUtilityClass::zireRootFolderPath() + "/suit-files.json"));
 }
 
 } // namespace
