@@ -83,6 +83,33 @@ bool Auditor::canScrollUp(const Scene& scene, const ViewInfo& info) {
     return false;
 }
 
+ViewPtr Auditor::frontTaker(size_t si, Point point, bool& layer) const {
+    const Scene& scene = scenes_[si];
+    if (!scene.space.onScreen) {
+        return nullptr;
+    }
+    const Point onScreen = scene.space.root->convertPointToSuperview(point);
+    for (size_t j = si + 1; j < scenes_.size(); ++j) {
+        const Scene& front = scenes_[j];
+        View& root = *front.space.root;
+        ViewPtr hit = root.hitTest(root.convertPointFromSuperview(onScreen));
+        if (!hit) {
+            continue;
+        }
+        // A layer: a view on the way to the hit (the window itself included) that covers nearly all of the
+        // window behind.
+        const Rect behind = scene.space.toDevice(scene.bounds());
+        layer = false;
+        for (ViewPtr v = hit; v && !layer; v = v.get() == &root ? nullptr : v->superview()) {
+            const ViewInfo* info = front.find(v.get());
+            const Rect covered = info ? cut(front.space.toDevice(info->visible), behind) : Rect();
+            layer = covered.width() * covered.height() >= kLayerShare * behind.width() * behind.height();
+        }
+        return hit;
+    }
+    return nullptr;
+}
+
 void Auditor::controlRules(size_t si) {
     const Scene& scene = scenes_[si];
     View& root = *scene.space.root;
@@ -130,6 +157,14 @@ void Auditor::controlRules(size_t si) {
         if (!tapReaches(scene, view, hit, r.center(), taker)) {
             if (!behindLayer(scene, view, hit)) {
                 add(si, AuditRule::CoveredControl, view, r, "a tap at its centre " + taker);
+            }
+            continue;
+        }
+        bool layer = false;
+        if (ViewPtr front = frontTaker(si, r.center(), layer)) {
+            if (!layer) {
+                add(si, AuditRule::CoveredControl, view, r,
+                    "a tap at its centre lands on " + classNameOf(*front) + " of a window in front");
             }
             continue;
         }

@@ -172,9 +172,11 @@ struct TextItem {
 
 class Auditor {
 public:
+    // `judged`: the one scene whose findings are kept (runFor), else every scene's.
     Auditor(const AuditOptions& options, std::vector<Scene> scenes, const RenderRecorder& recorder,
-            ImagePtr frame)
-        : options_(options), scenes_(std::move(scenes)), recorder_(recorder), frame_(std::move(frame)) {}
+            ImagePtr frame, std::optional<size_t> judged = std::nullopt)
+        : options_(options), scenes_(std::move(scenes)), recorder_(recorder), frame_(std::move(frame)),
+          judged_(judged) {}
 
     // `redraw` draws the same frame without the noted texts, inside the areas given (picture points).
     std::vector<AuditFinding> run(const std::function<ImagePtr(const std::vector<Rect>&)>& redraw);
@@ -182,6 +184,9 @@ public:
 private:
     void add(size_t scene, AuditRule rule, const View& view, const Rect& frame, std::string reason,
              AuditSeverity severity = AuditSeverity::Error) {
+        if (judged_ && scene != *judged_) {
+            return;
+        }
         findings_.push_back(AuditFinding{rule, severity, auditViewPath(view, scenes_[scene].space.root),
                                          frame, std::move(reason)});
     }
@@ -215,6 +220,11 @@ private:
     void textRules(size_t si);
 
     static std::string clippedReason(const DrawnText& d);
+    // What an ellipsized text left out: the width or the lines its whole text needs in its box.
+    static std::string shortenedReason(const DrawnText& d);
+
+    // Texts of the judged scene (runFor) that a person cannot see at all, being under drawing in front.
+    void hiddenTexts(size_t si);
 
     // The nearest clipping ancestor that cuts `r` (root coordinates), as a person would name it.
     static std::string cutterOf(const Scene& scene, const ViewInfo& info, const Rect& r);
@@ -247,6 +257,15 @@ private:
 
     void controlRules(size_t si);
 
+    // The view of a window in front of scene `si` that takes a tap at `point` (root coordinates of `si`),
+    // or null; `layer` tells whether that window covers nearly the whole screen (an alert's dimming).
+    ViewPtr frontTaker(size_t si, Point point, bool& layer) const;
+
+    // ---- Views (ScreenAudit+Views.cpp) ----
+
+    // Views that show something lying mostly outside their superview's bounds.
+    void lostChildren(size_t si);
+
     // ---- Screens (ScreenAudit+Screens.cpp) ----
 
     void screenRules(size_t si);
@@ -262,6 +281,7 @@ private:
     std::vector<TextItem> texts_;
     std::map<size_t, std::vector<Target>> reachable_;
     std::vector<AuditFinding> findings_;
+    std::optional<size_t> judged_;
 };
 
 } // namespace screen_audit

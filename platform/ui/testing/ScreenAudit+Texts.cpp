@@ -2,11 +2,13 @@
 // script.
 #include "platform/ui/testing/ScreenAudit+Internals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -126,6 +128,8 @@ void Auditor::textRules(size_t si) {
         const ViewInfo* info = scene.find(d.view);
         if (overhang(d.ink, d.box) > slack) {
             add(si, AuditRule::ClippedText, *t.owner, frame, clippedReason(d));
+        } else if (d.ellipsized) {
+            add(si, AuditRule::ShortenedText, *t.owner, frame, shortenedReason(d));
         }
         if (overhang(t.drawn, scene.space.toDevice(info->rect)) > slack) {
             add(si, AuditRule::TextOutsideView, *t.owner, frame,
@@ -161,6 +165,51 @@ std::string Auditor::clippedReason(const DrawnText& d) {
     }
     return "text " + quoted(d.text) + " needs " + number(std::ceil(d.logicalSize.height)) +
            " pt of height, has " + number(boxHeight);
+}
+
+std::string Auditor::shortenedReason(const DrawnText& d) {
+    const double boxWidth = d.box.width() / kScale;
+    if (d.numberOfLines == 1 || d.lineCount <= 1) {
+        const double needed = d.font.sizeOfText(d.text).width;
+        return "text " + quoted(d.text) + " is shortened: needs " + number(needed) + " pt, has " +
+               number(boxWidth);
+    }
+    // The lines the whole text takes at the box's width, in the height of the lines it was given.
+    const double lineHeight = d.logicalSize.height / d.lineCount;
+    const double whole = d.font.sizeOfText(d.text, boxWidth, 0, LineBreakMode::WordWrap).height;
+    const int needed = std::max(d.lineCount + 1, static_cast<int>(std::lround(whole / lineHeight)));
+    return "text " + quoted(d.text) + " is shortened to " + std::to_string(d.lineCount) + " lines, needs " +
+           std::to_string(needed);
+}
+
+void Auditor::hiddenTexts(size_t si) {
+    const Scene& scene = scenes_[si];
+    // What windows in front draw over: views of a mostly opaque colour, pictures. (The pixels cannot tell:
+    // what covers a text may hold texts of its own where it lies.)
+    std::vector<Rect> covers;
+    for (size_t j = si + 1; j < scenes_.size(); ++j) {
+        for (const ViewInfo& info : scenes_[j].views) {
+            auto* image = dynamic_cast<ImageView*>(info.view);
+            if (info.view->backgroundColor().alpha() >= 0.5 || (image && image->currentImage())) {
+                covers.push_back(scenes_[j].space.toDevice(info.visible));
+            }
+        }
+    }
+    for (const TextItem& t : texts_) {
+        if (t.scene != si || t.shown.isEmpty() || !hasReadableCharacters(t.main->text) ||
+            !t.main->view->isDescendantOf(*scene.active)) {
+            continue;
+        }
+        const double area = t.shown.width() * t.shown.height();
+        const bool under = std::any_of(covers.begin(), covers.end(), [&](const Rect& c) {
+            const Rect both = cut(c, t.shown);
+            return both.width() * both.height() * 2 > area;
+        });
+        if (under || t.covered) {
+            add(si, AuditRule::TextOutsideView, *t.owner, scene.space.toRoot(t.shown),
+                "text " + quoted(t.main->text) + " is hidden under what is drawn in front");
+        }
+    }
 }
 
 std::string Auditor::cutterOf(const Scene& scene, const ViewInfo& info, const Rect& r) {

@@ -115,9 +115,16 @@ std::vector<AuditFinding> Auditor::run(const std::function<ImagePtr(const std::v
     measureTexts(redraw);
     missingPictures();
     for (size_t i = 0; i < scenes_.size(); ++i) {
+        if (judged_ && i != *judged_) {
+            continue;
+        }
         textRules(i);
         controlRules(i);
         screenRules(i);
+        lostChildren(i);
+    }
+    if (judged_) {
+        hiddenTexts(*judged_);
     }
     std::stable_sort(findings_.begin(), findings_.end(), [](const AuditFinding& a, const AuditFinding& b) {
         return static_cast<int>(a.rule) < static_cast<int>(b.rule);
@@ -187,6 +194,33 @@ AuditResult ScreenAudit::run() {
         }
     }
     screen_audit::Auditor auditor(options_, std::move(scenes), recorder, result.frame);
+    const int width = result.frame->pixelWidth(), height = result.frame->pixelHeight();
+    result.findings = auditor.run([width, height](const std::vector<Rect>& areas) {
+        RenderRecorder withoutText(RenderRecorder::Mode::SuppressText);
+        return screen_audit::redrawAreas(width, height, areas, [](cairo_t* cr) { Renderer::drawScreen(cr); });
+    });
+    return result;
+}
+
+AuditResult ScreenAudit::runFor(const View& transient) {
+    using screen_audit::kScale;
+    AuditResult result;
+    RenderRecorder recorder;
+    result.frame = Renderer::renderScreen(kScale);
+    std::vector<screen_audit::Scene> scenes;
+    std::optional<size_t> judged;
+    for (const auto& window : Application::shared().windows()) {
+        if (!window->isHidden()) {
+            if (transient.isDescendantOf(*window)) {
+                judged = scenes.size();
+            }
+            scenes.push_back(screen_audit::sceneOf(*window, true));
+        }
+    }
+    if (!judged) {
+        return result;
+    }
+    screen_audit::Auditor auditor(options_, std::move(scenes), recorder, result.frame, judged);
     const int width = result.frame->pixelWidth(), height = result.frame->pixelHeight();
     result.findings = auditor.run([width, height](const std::vector<Rect>& areas) {
         RenderRecorder withoutText(RenderRecorder::Mode::SuppressText);

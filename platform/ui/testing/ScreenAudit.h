@@ -13,8 +13,10 @@
 //   image view's, or a button's picture or background), where it can be seen; or an image view without a
 //   picture that the hook `pendingPicture` calls a network picture still loading.
 // - ClippedText: the glyphs of a text reach past the box its view laid it out in: a label that clips or
-//   wraps a text too long for it, more lines than fit its height, a field too narrow for its text. A view
-//   that truncates (the text ends in an ellipsis inside the box) is fine.
+//   wraps a text too long for it, more lines than fit its height, a field too narrow for its text. A text
+//   that ends in an ellipsis inside its box is not clipped but shortened (ShortenedText).
+// - ShortenedText: a text drawn with "…" or with lines left out because its whole text does not fit its
+//   box (the layout ellipsized it): what is left out is never seen.
 // - TextOutsideView: a text drawn (partly) outside its own view, or cut by an enclosing view that clips or
 //   by the edge of the screen. Text that a scroll view has (partly) scrolled away is no fault.
 // - OverlappingText: the glyphs of two visible texts of different views overlap (line by line, so a
@@ -36,7 +38,15 @@
 // - EmptyScreen: the top controller's view shows no text, picture or table row below the navigation bar.
 // - ForeignText: in a screen where most texts are Chinese, a text with a Latin word (foreignLatinWord)
 //   unless the hook `isDataText` says it came from data.
+// - LostChild: a view that shows something (a text, a picture, a colour, a control) lying wholly or mostly
+//   (over half its area) outside its superview's bounds: cut away when the superview clips, drawn where
+//   nothing around it is and out of reach of touches (hit-testing stays inside a superview) when it does
+//   not. Views inside a scroll view's content are placed by scrolling and are not judged.
 // - SmallTouchTarget: an enabled control or tap view under 44×44 points (a warning, never a failure).
+//
+// Windows are judged front to back for touches: a control that a window in front takes the tap from (the
+// keyboard over an alert's buttons) is covered, unless that window covers nearly the whole screen (an
+// alert's dimming: what lies behind it is judged when it is on top).
 //
 // Main thread only. The audit does not change the tree: it renders the screen (AuditResult::frame), then
 // again without texts only where they are, into a picture it keeps on the thread for the next audit.
@@ -67,14 +77,16 @@ enum class AuditRule {
     NoWayBack,
     EmptyScreen,
     ForeignText,
+    ShortenedText,
+    LostChild,
     SmallTouchTarget,
 };
 
 enum class AuditSeverity { Error, Warning };
 
 // "missing-picture", "clipped-text", "text-outside-view", "overlapping-text", "low-contrast",
-// "covered-control", "off-window-control", "no-way-back", "empty-screen", "foreign-text",
-// "small-touch-target": the names used in reports and in the allowed and known lists.
+// "covered-control", "off-window-control", "no-way-back", "empty-screen", "foreign-text", "shortened-text",
+// "lost-child", "small-touch-target": the names used in reports and in the allowed and known lists.
 const char* auditRuleName(AuditRule rule);
 std::optional<AuditRule> auditRuleFromName(const std::string& name);
 
@@ -116,6 +128,12 @@ public:
     // Audits one view tree as if it were the whole screen, drawn alone as Renderer::render draws it (the
     // rule tests use small trees in a window). Paths and frames are from `root`.
     AuditResult runOn(View& root);
+    // The screen while a transient view is up (an alert, an action sheet, a toast): rendered and judged as
+    // run() does, with the findings of the window that shows `transient` only (what lies behind its dimming
+    // was judged on its own). Every text of that window must be seen whole: one hidden under what is drawn
+    // in front (a toast under an alert) is a TextOutsideView finding. Paths and frames are that window's.
+    // A transient that is in no shown window gives no findings.
+    AuditResult runFor(const View& transient);
     // The screen's findings under `rules` (as run()), each as "view path: reason": what a test expects
     // to be empty.
     std::vector<std::string> findingsUnder(std::initializer_list<AuditRule> rules);

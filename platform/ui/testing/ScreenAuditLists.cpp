@@ -64,6 +64,10 @@ const char* auditRuleName(AuditRule rule) {
         return "empty-screen";
     case AuditRule::ForeignText:
         return "foreign-text";
+    case AuditRule::ShortenedText:
+        return "shortened-text";
+    case AuditRule::LostChild:
+        return "lost-child";
     case AuditRule::SmallTouchTarget:
         return "small-touch-target";
     }

@@ -91,6 +91,61 @@ TEST_F(ScreenAuditTest, TextCutByItsOwnViewIsClippedUnlessTheViewTruncates) {
     }
 }
 
+TEST_F(ScreenAuditTest, TextShortenedWithAnEllipsisOrLinesLeftOutIsShortened) {
+    struct Case {
+        const char* name;
+        Rect frame;
+        LineBreakMode mode;
+        int lines;
+        const char* reasonPart; // nullptr: not shortened
+    };
+    // Nine characters of 15 points: some 135 points on one line, three lines at 60 points.
+    const std::string text = "小兔子乖乖把门开开";
+    const Case cases[] = {
+        {"one line, too narrow, truncating", Rect(10, 100, 60, 20), LineBreakMode::TailTruncation, 1,
+         "needs 135 pt, has 60"},
+        {"one line, too narrow, wrapping (a single line truncates)", Rect(10, 100, 60, 20),
+         LineBreakMode::WordWrap, 1, "needs 135 pt, has 60"},
+        {"one line, head truncated", Rect(10, 100, 60, 20), LineBreakMode::HeadTruncation, 1, "has 60"},
+        {"one line, wide enough", Rect(10, 100, 200, 20), LineBreakMode::TailTruncation, 1, nullptr},
+        {"two lines of three, truncating", Rect(10, 100, 60, 44), LineBreakMode::TailTruncation, 2,
+         "shortened to 2 lines, needs 3"},
+        {"three lines, all shown", Rect(10, 100, 60, 64), LineBreakMode::TailTruncation, 3, nullptr},
+        {"too narrow, clipping (clipped, not shortened)", Rect(10, 100, 60, 20), LineBreakMode::Clip, 1,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshWindow();
+        auto label = screenAuditLabel(text, c.frame);
+        label->setLineBreakMode(c.mode);
+        label->setNumberOfLines(c.lines);
+        window->addSubview(label);
+        auto found = audit(AuditRule::ShortenedText);
+        ASSERT_EQ(found.size(), c.reasonPart ? 1u : 0u) << describe(found);
+        if (c.reasonPart) {
+            EXPECT_EQ(found[0].viewPath, "Window/Label");
+            EXPECT_NE(found[0].reason.find(c.reasonPart), std::string::npos) << found[0].reason;
+        }
+    }
+}
+
+TEST_F(ScreenAuditTest, AButtonTitleShortenedIsTheButtonsFinding) {
+    for (double width : {50.0, 160.0}) {
+        SCOPED_TRACE(width);
+        freshWindow();
+        auto button = make<Button>(Rect(10, 100, width, 44));
+        button->setTitle("全部开始下载");
+        button->setTitleColor(Color::black());
+        window->addSubview(button);
+        auto found = audit(AuditRule::ShortenedText);
+        ASSERT_EQ(found.size(), width < 100 ? 1u : 0u) << describe(found);
+        if (!found.empty()) {
+            EXPECT_EQ(found[0].viewPath, "Window/Button");
+        }
+    }
+}
+
 TEST_F(ScreenAuditTest, AFieldTooNarrowForItsTextSaysHowMuchItNeeds) {
     auto field = make<TextField>(Rect(10, 100, 50, 31));
     field->setText("一二三四五六七八");
