@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,35 @@ uint64_t numberParam(const httplib::Request& req, const char* key) {
     return std::stoull(text);
 }
 
+// The validators of a video file as a web server gives them: a strong tag of the file's length and
+// modification time (nanoseconds, so a file replaced within the same second gets another tag), and that
+// time as "Last-Modified".
+void setVideoValidators(const fs::path& file, uint64_t size, httplib::Response& res, std::string& etag,
+                        std::string& lastModified) {
+    std::error_code ec;
+    const auto modified = fs::last_write_time(file, ec);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                           .count();
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"v%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(nanos));
+    etag = tag;
+    const std::time_t seconds = static_cast<std::time_t>(nanos / 1000000000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    // "Sun, 06 Nov 1994 08:49:37 GMT", whatever the locale.
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char date[64];
+    std::snprintf(date, sizeof date, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                  kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    lastModified = date;
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", lastModified);
+}
+
 void serveVideo(const fs::path& root, const fs::path& file, const httplib::Request& req,
                 httplib::Response& res) {
     (void)VideoServant::shared().prepareFiles(root.string());
@@ -34,6 +65,14 @@ void serveVideo(const fs::path& root, const fs::path& file, const httplib::Reque
     if (ec) {
         res.status = 404;
         return;
+    }
+    std::string etag, lastModified;
+    setVideoValidators(file, size, res, etag, lastModified);
+    if (req.has_header("If-Range")) {
+        // A range only of the version the client names; any other version is sent whole (200), so that a
+        // client never continues old bytes with new ones.
+        const std::string asked = req.get_header_value("If-Range");
+        if (asked != etag && asked != lastModified) const_cast<httplib::Request&>(req).headers.erase("Range");
     }
     if (req.method == "GET") VideoServant::shared().countRequest();
     uint64_t rate = numberParam(req, "bps");

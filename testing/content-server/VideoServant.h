@@ -15,8 +15,11 @@
 //   cut=<n>   the server stops mid-file: the connection drops once the body reached byte n of the file
 //             (a byte offset in the whole file, whatever range was asked)
 // Replies: 200 with "Content-Length" and "Content-Type: video/mp4"; "Range" is answered by the server's
-// range rules (206 with "Content-Range", 416 with "bytes */<size>" for a range past the end). A name not
-// in the list answers 404. setThrottle() sets a throttle for every reply without "bps" (0: none).
+// range rules (206 with "Content-Range", 416 with "bytes */<size>" for a range past the end). Each reply
+// carries a strong "ETag" (the file's length and modification time) and "Last-Modified"; "If-Range" is
+// honoured: a range only of the version it names, else the whole file with 200 (a clip replaced on disk
+// is a new version). A name not in the list answers 404. setThrottle() sets a throttle for every reply
+// without "bps" (0: none).
 //
 // The files are made when the data folder lacks them, on the first request of a video address (or by
 // prepareFiles()), so servers that never serve a video do not pay for encoding; they stay in the folder,

@@ -20,6 +20,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -62,6 +63,10 @@ TEST_F(VideoCacheBoundsTest, StartUpRemovesThePartialsNothingAccountsFor) {
     writeCache("15", 500, 0);     // not listed, being downloaded: stays
     ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"12_save.mp4"})));
     ASSERT_TRUE(core::files::writeAtomically(MWUtilityClass::getVideoCacheFolderPath() + "/notes.txt", "x"));
+    // The records of the versions files were begun with go with their files; one whose file is gone goes.
+    auto record = [](const std::string& id) { return net::HttpRequest::resumeValidatorPath(cacheFile(id)); };
+    for (const char* id : {"11", "12", "16"})
+        ASSERT_TRUE(core::files::writeAtomically(record(id), R"({"etag":"\"a\""})"));
 
     auto downloading = VideoCacheDownload::create();
     ASSERT_TRUE(downloading->startFetchVideoUseNetCall("15", "http://127.0.0.1:9/15.mp4"));
@@ -73,6 +78,9 @@ TEST_F(VideoCacheBoundsTest, StartUpRemovesThePartialsNothingAccountsFor) {
         EXPECT_TRUE(core::files::isRegularFile(cacheFile(id))) << id;
     EXPECT_TRUE(core::files::isRegularFile(MWUtilityClass::getVideoCacheFolderPath() + "/notes.txt"))
         << "only cache files are the sweep's";
+    EXPECT_FALSE(core::files::exists(record("11")));
+    EXPECT_TRUE(core::files::isRegularFile(record("12")));
+    EXPECT_FALSE(core::files::exists(record("16"))) << "a record without its file";
 
     // Once no download owns it, the next start-up takes it too.
     downloading->quit();

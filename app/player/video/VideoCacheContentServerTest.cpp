@@ -88,9 +88,36 @@ TEST(VideoCacheContentServerTest, SampleVideosPlayThroughTheGrowingCacheAndAgain
     ASSERT_TRUE(downloadEnded(cache));
     EXPECT_TRUE(cached("-45") == b.substr(0, cut)) << cached("-45").size() << " bytes cached";
     ASSERT_TRUE(cache->startFetchVideoUseNetCall("-45", base + "pattern-b.mp4"));
+    ASSERT_TRUE(cache->request());
     ASSERT_TRUE(downloadEnded(cache));
+    EXPECT_EQ(cache->request()->responseStatusCode(), 206) << "the same version: continued";
     EXPECT_TRUE(cached("-45") == b);
     EXPECT_TRUE(VideoCacheDownload::hasCompleteCache("-45"));
+
+    // The process ends mid-download; meanwhile the server's clip is replaced by another of the same length.
+    // The next start's resume names the old version, so the server sends the new one whole and the file
+    // holds it alone.
+    const std::string c = clip("pattern-c");
+    ASSERT_TRUE(
+        cache->startFetchVideoUseNetCall("-46", base + "pattern-c.mp4?cut=" + std::to_string(c.size() / 2)));
+    ASSERT_TRUE(downloadEnded(cache));
+    ASSERT_TRUE(cached("-46") == c.substr(0, c.size() / 2));
+    cache->quit();
+    std::string changed = c;
+    for (size_t i = c.size() / 4; i < c.size(); ++i)
+        changed[i] = static_cast<char>(changed[i] ^ 0x5a);
+    ASSERT_TRUE(core::files::writeAtomically(
+        data + "/" + content_server::VideoFiles::relativePath("pattern-c"), changed));
+    played.clear();
+    cache = makeCache();
+    ASSERT_TRUE(cache->startFetchVideoUseNetCall("-46", base + "pattern-c.mp4"));
+    EXPECT_EQ(played.size(), 1u) << "the partial file plays at once";
+    ASSERT_TRUE(cache->request());
+    ASSERT_TRUE(downloadEnded(cache));
+    EXPECT_EQ(cache->request()->responseStatusCode(), 200) << "another version: sent whole";
+    EXPECT_TRUE(cached("-46") == changed) << "never the old beginning with the new rest";
+    EXPECT_TRUE(VideoCacheDownload::hasCompleteCache("-46"));
+    EXPECT_EQ(played.size(), 2u) << "the player is given the new version from its beginning";
 
     // A throttled download, read through the loopback server while it grows.
     played.clear();

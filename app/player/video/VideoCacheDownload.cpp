@@ -86,16 +86,34 @@ std::optional<uint64_t> videoFullLengthOfResponse(int status, const net::HeaderM
 }
 
 // Records the full length a reply announces, unless one is recorded already (network thread, before the
-// reply's first byte lands in `path`). A 416 to a resume past the end counts only when the file is already
-// that long: the file is whole.
+// reply's first byte lands in `path`). A whole reply (200) starts the file over with the server's version
+// of the moment, so its length replaces a recorded one that differs (the video changed on the server). A
+// 416 to a resume past the end counts only when the file is already that long: the file is whole.
 void videoCacheRecordFullLength(const std::string& videoID, const std::string& path, int status,
                                 const net::HeaderMap& headers) {
     if ((status < 200 || status > 299) && status != 416) return;
-    if (!MWUtilityClass::getVideoContentLengthWithID(videoID).is_null()) return;
+    const core::Json stored = MWUtilityClass::getVideoContentLengthWithID(videoID);
     auto full = videoFullLengthOfResponse(status, headers);
     if (!full) return;
+    if (!stored.is_null()) {
+        if (status != 200 || core::Numbers::integerValue(stored) == static_cast<int64_t>(*full)) return;
+        MWUtilityClass::saveVideoCLWithID(videoID, std::to_string(*full));
+        return;
+    }
     if (status == 416 && static_cast<uint64_t>(videoCacheFileSize(path)) != *full) return;
     MWUtilityClass::saveVideoCLWithID(videoID, std::to_string(*full));
+}
+
+// The record of the version a cache file was begun with (its validator), kept beside it by the download
+// so that a later start continues the file only while the server still has that version.
+std::string videoCacheValidatorPath(const std::string& cacheFilePath) {
+    return net::HttpRequest::resumeValidatorPath(cacheFilePath);
+}
+
+// Removes a cache file and the record of its version.
+bool videoCacheRemoveFile(const std::string& cacheFilePath) {
+    core::files::remove(videoCacheValidatorPath(cacheFilePath));
+    return core::files::remove(cacheFilePath);
 }
 
 // The cache files running downloads write (main thread only): never swept.
@@ -130,7 +148,18 @@ std::vector<std::string> VideoCacheDownload::removeUnownedPartials() {
         if (!cacheFileNameForVideoID(videoID) || hasCompleteCache(videoID)) continue;
         if ((list.is_array() && videoCacheListHolds(list, name)) || owned.count(name)) continue;
         LOG_INFO(kCacheLogTag, "removing a partial cache file no download owns: " << name);
-        if (core::files::remove(entry.path().string())) removed.push_back(name);
+        if (videoCacheRemoveFile(entry.path().string())) removed.push_back(name);
+    }
+    // The records of versions whose cache files are gone (evicted, cleaned): nothing resumes from them.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string marker = ".validator";
+        if (!name.starts_with(".") || !name.ends_with(std::string(kCacheFileSuffix) + marker)) continue;
+        const std::string fileName = name.substr(1, name.size() - 1 - marker.size()); // "<id>_save.mp4"
+        if (std::filesystem::path(videoCacheValidatorPath(folder + "/" + fileName)).filename() != name)
+            continue;
+        if (!core::files::exists(folder + "/" + fileName) && !owned.count(fileName))
+            core::files::remove(entry.path().string());
     }
     return removed;
 }
@@ -245,6 +274,7 @@ bool VideoCacheDownload::startFetchVideoUseNetCall(const std::string& videoID, c
     // the download's first response) cannot be served yet: the loopback server announces that length. It
     // waits for the download's answer, which records the length and hands the address over.
     const bool lengthKnown = !MWUtilityClass::getVideoContentLengthWithID(videoID).is_null();
+    const bool complete = hasCompleteCache(videoID);
     if (core::files::isRegularFile(path) && lengthKnown) {
         std::string url = *loopbackURL();
         bool hasItem = playerHasItem_ && playerHasItem_();
@@ -257,6 +287,17 @@ bool VideoCacheDownload::startFetchVideoUseNetCall(const std::string& videoID, c
         hasLocalCache_ = true;
         recordSaveFlowWithFilePath(path);
         saveCacheDataToFile();
+    }
+    if (complete && !core::files::isRegularFile(videoCacheValidatorPath(path))) {
+        // A whole file with nothing to ask the server about (no version recorded): nothing is fetched, as
+        // a resume that cannot be checked would fetch the whole video again over the file being played.
+        if (request_) {
+            request_->clearDelegatesAndCancel();
+            request_.reset();
+        }
+        holdFile("");
+        remoteURL_ = remoteURL;
+        return true;
     }
     requestRawVideoDataWithURL(remoteURL);
     return true;
@@ -306,6 +347,10 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
     request->setTemporaryFileDownloadPath(path);
     request->setDownloadDestinationPath(path);
     request->setAllowResumeForFileDownloads(true);
+    // Continued only while the server has the version the file was begun with ("If-Range" with the
+    // validator recorded beside the file): a video changed on the server comes whole and the file starts
+    // over, never the old beginning with the new rest. A file with no record starts over.
+    request->setValidatesResume(true);
     request->setNeedsRemoveTemporaryFileAfterDownload(false);
     // The file must hold the video's own bytes: no transfer encoding that would have to be undone.
     request->setAllowCompressedResponse(false);
@@ -335,6 +380,13 @@ void VideoCacheDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<
         }
         hasLocalCache_ = false;
         return;
+    }
+    if (status == 200 && hasLocalCache_) {
+        // This start played the file it found, and the server answered the resume with the whole video:
+        // its version changed (or nothing recorded it), and the file starts over with the new bytes. The
+        // player is given the address again, so that it reads the new version from its beginning rather
+        // than the old beginning with the new rest.
+        hasLocalCache_ = false;
     }
     if (status >= 200 && status <= 299) {
         if (!lengthKnownAtRequest_) saveCacheDataToFile();
@@ -372,7 +424,7 @@ void VideoCacheDownload::requestFailed(const std::shared_ptr<net::HttpRequest>& 
         LOG_WARN(kCacheLogTag, "the video outgrew its cache (" << request->maxDownloadBytes() << " bytes)");
         request_.reset();
         holdFile("");
-        core::files::remove(videoCachePath());
+        videoCacheRemoveFile(videoCachePath());
         ui::Toast::show(diskBound ? kDiskFullMessage : kTooLargeMessage);
         playRemoteInstead();
     } else if (error->code == net::kFileManagementError || error->code == net::kDiskFullError) {
@@ -409,7 +461,7 @@ void VideoCacheDownload::giveUpForWantOfRoom() {
     holdFile("");
     if (!fileBeforeDownload_) {
         // The file this download began can never be complete: it and its list entry go.
-        core::files::remove(videoCachePath());
+        videoCacheRemoveFile(videoCachePath());
         core::Json list = MWPlayCache::readCacheList();
         if (list.is_array()) {
             const auto before = list.size();

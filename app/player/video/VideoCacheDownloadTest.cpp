@@ -58,24 +58,34 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 ranges_.push_back(req.get_header_value("Range"));
+                ifRanges_.push_back(req.get_header_value("If-Range"));
+            }
+            if (validators_) {
+                // A strong tag of the version, and "If-Range" by the HTTP rules: a range only of the
+                // version it names, else the whole video.
+                const std::string tag = "\"v" + std::to_string(version_.load()) + "\"";
+                res.set_header("ETag", tag);
+                if (req.has_header("If-Range") && req.get_header_value("If-Range") != tag)
+                    const_cast<httplib::Request&>(req).headers.erase("Range");
             }
             if (mode_ == Mode::Endless) {
                 res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
-                    return sink.write(data_.data() + offset % 65536, 65536);
+                    return sink.write(data_.get().data() + offset % 65536, 65536);
                 });
                 return;
             }
             if (mode_ == Mode::IgnoreRange) {
                 res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= data_.size()) {
+                    if (offset >= data_.get().size()) {
                         sink.done();
                         return true;
                     }
-                    return sink.write(data_.data() + offset, std::min<size_t>(65536, data_.size() - offset));
+                    return sink.write(data_.get().data() + offset,
+                                      std::min<size_t>(65536, data_.get().size() - offset));
                 });
                 return;
             }
-            res.set_content_provider(data_.size(), "video/mp4",
+            res.set_content_provider(data_.get().size(), "video/mp4",
                                      [this](size_t offset, size_t length, httplib::DataSink& sink) {
                                          return provide(offset, length, sink);
                                      });
@@ -102,6 +112,19 @@ public:
         std::lock_guard lock(mutex_);
         return ranges_;
     }
+    // The "If-Range" of each request, in order ("" without one).
+    std::vector<std::string> ifRanges() {
+        std::lock_guard lock(mutex_);
+        return ifRanges_;
+    }
+    // Without "ETag" (a server that gives no validators). Between downloads only.
+    void setValidators(bool on) { validators_ = on; }
+    // The video changes on the server: these bytes (kept by the caller) from now on, under a new tag.
+    // Between downloads only.
+    void replace(const std::string& data) {
+        data_ = data;
+        ++version_;
+    }
 
 private:
     bool provide(size_t offset, size_t length, httplib::DataSink& sink) {
@@ -116,10 +139,12 @@ private:
                 end = std::min<size_t>(end, limit_);
             }
         }
-        return sink.write(data_.data() + offset, end - offset);
+        return sink.write(data_.get().data() + offset, end - offset);
     }
 
-    const std::string& data_;
+    std::reference_wrapper<const std::string> data_;
+    std::atomic<bool> validators_{true};
+    std::atomic<int> version_{1};
     net::LoopbackServer server_;
     std::atomic<Mode> mode_{Mode::Normal};
     std::atomic<size_t> limit_{0};
@@ -127,6 +152,7 @@ private:
     std::condition_variable cv_;
     bool released_ = false;
     std::vector<std::string> ranges_;
+    std::vector<std::string> ifRanges_;
 };
 
 struct Fetched {
@@ -281,11 +307,22 @@ TEST_F(VideoCacheDownloadTest, ADownloadCutMidFileResumesFromTheFileEndAtTheNext
 // file (left by a process that ended before its length was recorded) is not played: the loopback server
 // could announce no length for it, and the player would wait on it for ever.
 TEST_F(VideoCacheDownloadTest, AResumedFirstResponseStoresTheTotalOfContentRange) {
-    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
-    for (const std::string id : {"503", "505", "506"}) {
-        const size_t held = id == "503" ? 100000 : id == "506" ? kVideoBytes : 0;
-        ASSERT_TRUE(core::files::writeAtomically(cacheFile(id), data_.substr(0, held)));
-    }
+    // A partial and a whole file that downloads left (each with the record of its version), then the
+    // lengths are lost.
+    source_.setMode(VideoSource::Mode::StopAt, 100000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("503", source_.url("503")));
+    ASSERT_TRUE(downloadEnded());
+    source_.setMode(VideoSource::Mode::Normal);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("506", source_.url("506")));
+    ASSERT_TRUE(downloadEnded());
+    cache_->quit();
+    ASSERT_TRUE(fileBytes("503") == data_.substr(0, 100000));
+    ASSERT_TRUE(fileBytes("506") == data_);
+    ASSERT_TRUE(
+        core::files::remove(MWUtilityClass::getVideoCacheFolderPath() + "/videoContentLength_cache.plist"));
+    ASSERT_TRUE(core::files::writeAtomically(cacheFile("505"), ""));
+    played_.clear();
+    cache_ = makeCache();
     source_.setMode(VideoSource::Mode::HoldAt, 200000);
     ASSERT_TRUE(cache_->startFetchVideoUseNetCall("505", source_.url("505")));
     EXPECT_TRUE(played_.empty()) << "an empty file with no length recorded waits for the answer";
@@ -315,6 +352,7 @@ TEST_F(VideoCacheDownloadTest, AResumedFirstResponseStoresTheTotalOfContentRange
     ASSERT_TRUE(downloadEnded());
     ASSERT_EQ(played_.size(), 1u);
     EXPECT_EQ(source_.ranges().back(), "bytes=100000-");
+    EXPECT_EQ(source_.ifRanges().back(), "\"v1\"") << "continued only while the server has that version";
     EXPECT_EQ(storedLength("503"), std::to_string(kVideoBytes));
     EXPECT_TRUE(fileBytes("503") == data_);
     auto tail = fetchLoopback(played_.at(0), "bytes=300000-");
@@ -368,9 +406,10 @@ TEST_F(VideoCacheDownloadTest, TheFullLengthIsRecordedBeforeTheFirstByteWithoutT
 // A server that ignores "Range" and sends the whole video: the partial file starts over instead of having
 // the whole appended to it.
 TEST_F(VideoCacheDownloadTest, AWholeReplyToAResumeReplacesThePartialFile) {
-    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
-    ASSERT_TRUE(core::files::writeAtomically(cacheFile("504"), data_.substr(0, 100000)));
-    MWUtilityClass::saveVideoCLWithID("504", std::to_string(kVideoBytes));
+    source_.setMode(VideoSource::Mode::StopAt, 100000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("504", source_.url("504")));
+    ASSERT_TRUE(downloadEnded());
+    ASSERT_TRUE(fileBytes("504") == data_.substr(0, 100000));
     source_.setMode(VideoSource::Mode::IgnoreRange);
     ASSERT_TRUE(cache_->startFetchVideoUseNetCall("504", source_.url("504")));
     ASSERT_TRUE(downloadEnded());
@@ -378,21 +417,98 @@ TEST_F(VideoCacheDownloadTest, AWholeReplyToAResumeReplacesThePartialFile) {
     EXPECT_TRUE(fileBytes("504") == data_) << "file of " << fileBytes("504").size() << " bytes";
 }
 
+// A download cut mid-file (the process killed), then the video changes on the server: the next start plays
+// the partial file at once and resumes it with "If-Range" naming the version it was begun with; the server
+// answers with the whole new video, the file starts over and holds the new video alone (never the old
+// beginning with the new rest), its length is the new one, and the player is given the address again.
+TEST_F(VideoCacheDownloadTest, AVideoChangedOnTheServerIsFetchedWholeNeverStitchedOntoTheOldPartial) {
+    struct Case {
+        const char* what;
+        const char* id;
+        size_t newLength;
+    };
+    for (const Case& c :
+         {Case{"the same length", "511", kVideoBytes}, Case{"longer", "512", kVideoBytes + 5000}}) {
+        SCOPED_TRACE(c.what);
+        source_.replace(data_);
+        source_.setMode(VideoSource::Mode::StopAt, 30500);
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall(c.id, source_.url(c.id)));
+        ASSERT_TRUE(downloadEnded());
+        ASSERT_TRUE(fileBytes(c.id) == data_.substr(0, 30500));
+        cache_->quit(); // the process ends; a new one starts
+
+        std::string changed = cacheTestBytes(c.newLength);
+        for (auto& byte : changed)
+            byte = static_cast<char>(byte ^ 0x5a);
+        source_.replace(changed);
+        source_.setMode(VideoSource::Mode::Normal);
+        played_.clear();
+        cache_ = makeCache();
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall(c.id, source_.url(c.id)));
+        ASSERT_EQ(played_.size(), 1u) << "the partial file plays at once";
+        ASSERT_TRUE(downloadEnded());
+        EXPECT_EQ(source_.ranges().back(), "bytes=30500-");
+        EXPECT_FALSE(source_.ifRanges().back().empty()) << "the resume names the version it continues";
+        EXPECT_TRUE(fileBytes(c.id) == changed) << "file of " << fileBytes(c.id).size() << " bytes";
+        EXPECT_EQ(storedLength(c.id), std::to_string(c.newLength));
+        EXPECT_TRUE(VideoCacheDownload::hasCompleteCache(c.id));
+        ASSERT_EQ(played_.size(), 2u) << "the player reads the new version from its beginning";
+        EXPECT_EQ(played_[1], played_[0]);
+        auto whole = fetchLoopback(played_[1]);
+        EXPECT_TRUE(awaitFetched(whole).body == changed);
+    }
+}
+
+// A server that gives no validators: a partial file cannot be checked, so it starts over rather than be
+// continued; a whole file is played and not fetched again (nothing could tell whether it changed, and a
+// fetch would rewrite the file being played).
+TEST_F(VideoCacheDownloadTest, WithoutValidatorsAPartialStartsOverAndAWholeFileIsNotFetchedAgain) {
+    source_.setValidators(false);
+    source_.setMode(VideoSource::Mode::StopAt, 100000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("513", source_.url("513")));
+    ASSERT_TRUE(downloadEnded());
+    ASSERT_TRUE(fileBytes("513") == data_.substr(0, 100000));
+
+    source_.setMode(VideoSource::Mode::Normal);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("513", source_.url("513")));
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_EQ(source_.ranges().back(), "") << "started over";
+    EXPECT_TRUE(fileBytes("513") == data_);
+    EXPECT_TRUE(VideoCacheDownload::hasCompleteCache("513"));
+
+    cache_->quit();
+    played_.clear();
+    cache_ = makeCache();
+    const size_t asked = source_.ranges().size();
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("513", source_.url("513")));
+    ASSERT_EQ(played_.size(), 1u) << "the whole file plays at once";
+    EXPECT_FALSE(cache_->request()) << "and is not fetched again";
+    EXPECT_EQ(source_.ranges().size(), asked);
+    auto whole = fetchLoopback(played_[0]);
+    EXPECT_TRUE(awaitFetched(whole).body == data_);
+}
+
 TEST_F(VideoCacheDownloadTest, TheNetworkComingBackResumesAPlayingCachedVideoWithoutANewItem) {
-    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
-    ASSERT_TRUE(core::files::writeAtomically(cacheFile("505"), data_.substr(0, 50000)));
-    MWUtilityClass::saveVideoCLWithID("505", std::to_string(kVideoBytes));
+    // An earlier play left a partial file; this one finds it, plays it and resumes it, and the network
+    // drops again.
+    source_.setMode(VideoSource::Mode::StopAt, 50000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("505", source_.url("505")));
+    ASSERT_TRUE(downloadEnded());
+    cache_->quit();
+    played_.clear();
+    cache_ = makeCache();
     source_.setMode(VideoSource::Mode::StopAt, 60000);
     ASSERT_TRUE(cache_->startFetchVideoUseNetCall("505", source_.url("505")));
     ASSERT_TRUE(downloadEnded());
     ASSERT_EQ(played_.size(), 1u);
+    ASSERT_EQ(source_.ranges().size(), 2u);
 
     const std::string remote = source_.url("505");
     cache_->networkChanged(0, remote, true);
     cache_->networkChanged(2, std::string("file:///videos/505.mp4"), true);
     cache_->networkChanged(2, remote, false);
     cache_->networkChanged(1, std::nullopt, true);
-    EXPECT_EQ(source_.ranges().size(), 1u) << "no network, a local file, caching off or no address: nothing";
+    EXPECT_EQ(source_.ranges().size(), 2u) << "no network, a local file, caching off or no address: nothing";
 
     source_.setMode(VideoSource::Mode::Normal);
     cache_->networkChanged(2, remote, true);
@@ -461,7 +577,8 @@ TEST_F(VideoCacheDownloadTest, ThePlayCacheListMakesRoomAndListsTheVideoOnce) {
                 << "oldest first";
         EXPECT_EQ(after.back() == "900_save.mp4", c.expectListedLast);
         EXPECT_EQ(std::count(after.begin(), after.end(), core::Json("900_save.mp4")), 1);
-        cache_->request()->clearDelegatesAndCancel(); // writes nothing more: the files may go
+        // Writes nothing more, so the files may go (a whole file with no version recorded is not fetched).
+        if (auto request = cache_->request()) request->clearDelegatesAndCancel();
         for (const auto& name : core::files::list(video))
             core::files::remove(video + "/" + name);
     }
