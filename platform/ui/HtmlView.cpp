@@ -622,7 +622,10 @@ void HtmlView::pictureArrived(uint64_t generation, const std::string& url, HtmlI
     if (generation != generation_ || !document_) return;
     ImagePtr image = std::move(data.image);
     if (!image && !data.bytes.empty()) {
-        auto decoded = Image::fromData(std::vector<uint8_t>(data.bytes.begin(), data.bytes.end()));
+        // Decoded when drawn, at the size its box gives it: a page of large pictures shown small holds
+        // small pixels, under the pictures' memory budget.
+        auto decoded =
+            Image::fromDataDecodedOnUse(std::vector<uint8_t>(data.bytes.begin(), data.bytes.end()));
         if (decoded) image = decoded.value();
     }
     document_->container->setPicture(url, std::move(image));

@@ -17,6 +17,7 @@
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Image+Internals.h"
 #include "platform/ui/PixelBlit.h"
 #include "platform/ui/Screen.h"
 
@@ -56,60 +57,6 @@ cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned
     auto* v = static_cast<std::vector<uint8_t>*>(closure);
     v->insert(v->end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-bool isPng(const std::vector<uint8_t>& b) {
-    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
-}
-
-bool isJpeg(const std::vector<uint8_t>& b) {
-    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
-
-// The picture's size in pixels as its PNG header states it (the IHDR chunk must come first), before any
-// pixel memory is spent on it.
-bool pngHeaderSize(const std::vector<uint8_t>& b, uint32_t& width, uint32_t& height) {
-    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
-        return false;
-    }
-    auto be32 = [&b](size_t at) {
-        return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-    };
-    width = be32(16);
-    height = be32(20);
-    return true;
-}
-
-bool withinBudget(uint64_t width, uint64_t height) {
-    return width > 0 && height > 0 && width <= Image::kMaxPixelSide && height <= Image::kMaxPixelSide &&
-           width * height <= Image::kMaxPixelCount;
-}
-
-// Whether a PNG file is whole: after the signature, chunks whose lengths stay inside the bytes and whose
-// checksums match, up to the IEND chunk. This is the check that a file's bytes were not cut or damaged,
-// without inflating its pixels.
-bool pngChunksWhole(const std::vector<uint8_t>& b) {
-    size_t at = 8;
-    while (b.size() - at >= 12) {
-        const uint32_t length =
-            (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-        if (length > b.size() - at - 12) {
-            return false;
-        }
-        const uint8_t* type = b.data() + at + 4;
-        const uint8_t* stored = type + 4 + length;
-        const uint32_t expected = (uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) |
-                                  (uint32_t(stored[2]) << 8) | stored[3];
-        if (crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4)) != expected) {
-            return false;
-        }
-        if (std::memcmp(type, "IEND", 4) == 0) {
-            return true;
-        }
-        at += 12 + size_t(length);
-    }
-    return false;
 }
 
 #ifdef STORYAPP_HAVE_JPEG
@@ -155,7 +102,7 @@ JpegOutcome decodeJpeg(const std::vector<uint8_t>& bytes, cairo_surface_t*& resu
     info.mem->max_memory_to_use = static_cast<long>(Image::kMaxPixelCount) * 8;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (!withinBudget(info.image_width, info.image_height)) {
+    if (!picture_bytes::withinBudget(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return JpegOutcome::TooLarge;
     }
@@ -301,53 +248,6 @@ std::vector<std::pair<std::string, double>> candidates(const std::string& name) 
 
 } // namespace
 
-// The checked bytes of a PNG and, once something needed them, its pixels. The bytes are let go once
-// decoded; the pixels stay for as long as a picture sharing them does.
-struct Image::DeferredPixels {
-    DeferredPixels(std::vector<uint8_t> b, std::string p, int w, int h)
-        : bytes(std::move(b)), path(std::move(p)), width(w), height(h) {}
-    DeferredPixels(const DeferredPixels&) = delete;
-    DeferredPixels& operator=(const DeferredPixels&) = delete;
-    ~DeferredPixels() {
-        if (surface) {
-            cairo_surface_destroy(surface);
-        }
-    }
-
-    // Decodes on the first call, on whichever thread makes it; the others wait for it. Once decoded, a
-    // load of the flag answers (every draw and every look for covering pictures asks).
-    cairo_surface_t* pixels() {
-        if (decoded.load(std::memory_order_acquire)) {
-            return surface;
-        }
-        std::call_once(once, [this] {
-            auto image = Image::fromData(bytes);
-            if (image.ok() && image.value()->pixelWidth() == width &&
-                image.value()->pixelHeight() == height) {
-                surface = cairo_surface_reference(image.value()->surface());
-            } else {
-                // The chunks were whole but the picture inside them is not (a damaged compressed stream):
-                // drawn as nothing, at the size that was laid out.
-                LOG_WARN(kTag, "unreadable picture "
-                                   << path << ": "
-                                   << (image.ok() ? "not the size its header gave" : image.error().message));
-                surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-            }
-            std::vector<uint8_t>().swap(bytes);
-            decoded.store(true, std::memory_order_release);
-        });
-        return surface;
-    }
-
-    std::vector<uint8_t> bytes;
-    const std::string path;
-    const int width;
-    const int height;
-    std::once_flag once;
-    cairo_surface_t* surface = nullptr;
-    std::atomic<bool> decoded{false};
-};
-
 Image::Image(cairo_surface_t* surface, double scale, std::string name)
     : surface_(cairo_surface_reference(surface)), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {
     size_ = {cairo_image_surface_get_width(surface_) / scale_,
@@ -369,82 +269,25 @@ Image::~Image() {
 }
 
 cairo_surface_t* Image::surface() const {
-    return deferred_ ? deferred_->pixels() : surface_;
+    return deferred_ ? deferred_->whole() : surface_;
 }
 
 bool Image::isDecoded() const {
-    return !deferred_ || deferred_->decoded.load(std::memory_order_acquire);
+    return !deferred_ || deferred_->holdsPixels();
 }
-
-// A bundle PNG at `path`, read and checked now and decoded on first use; nullptr when the file is no whole
-// PNG within the pixel budget (the caller decodes it the usual way then, and reports why it cannot).
-ImagePtr Image::deferredNamed(const std::string& path, double scale, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return deferredFromBytes(bytes, path, scale, name);
-}
-
-ImagePtr Image::deferredFromBytes(std::vector<uint8_t>& bytes, std::string source, double scale,
-                                  const std::string& name) {
-    uint32_t width = 0, height = 0;
-    if (!isPng(bytes) || !pngHeaderSize(bytes, width, height) || !withinBudget(width, height) ||
-        !pngChunksWhole(bytes)) {
-        return nullptr;
-    }
-    auto pixels = std::make_shared<DeferredPixels>(std::move(bytes), std::move(source),
-                                                   static_cast<int>(width), static_cast<int>(height));
-    return ImagePtr(new Image(std::move(pixels), scale, name));
-}
-
-core::Result<ImagePtr> Image::fromDataDecodedOnUse(std::vector<uint8_t> bytes, double scale) {
-    if (ImagePtr deferred = deferredFromBytes(bytes, "(picture data)", scale, {})) {
-        return deferred;
-    }
-    return fromData(bytes, scale); // left untouched when not taken
-}
-
-namespace {
-const cairo_user_data_key_t kPixelOwnerKey{};
-} // namespace
 
 cairo_surface_t* Image::drawingSurface() const {
-    std::call_once(opaqueOnce_, [this] {
-        cairo_surface_t* own = surface();
-        if (cairo_image_surface_get_format(own) != CAIRO_FORMAT_ARGB32) {
-            return;
-        }
-        cairo_surface_flush(own);
-        unsigned char* data = cairo_image_surface_get_data(own);
-        const int w = pixelWidth(), h = pixelHeight(), stride = cairo_image_surface_get_stride(own);
-        if (!data || w <= 0 || h <= 0) {
-            return;
-        }
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-            for (int x = 0; x < w; ++x) {
-                if ((row[x] >> 24) != 0xFF) {
-                    return;
-                }
-            }
-        }
-        cairo_surface_t* alias = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride);
-        if (cairo_surface_status(alias) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(alias);
-            return;
-        }
-        // The alias keeps the pixels' owner alive for as long as anything (a pattern, a group) holds it.
-        cairo_surface_set_user_data(alias, &kPixelOwnerKey, cairo_surface_reference(own),
-                                    reinterpret_cast<cairo_destroy_func_t>(cairo_surface_destroy));
-        opaqueSurface_ = alias;
-    });
-    return opaqueSurface_ ? opaqueSurface_ : surface();
+    if (deferred_) {
+        // Kept with the pixels it aliases, so that letting them go lets the alias go too.
+        return deferred_->wholeForDrawing();
+    }
+    std::call_once(opaqueOnce_, [this] { opaqueSurface_ = DeferredPixels::opaqueAliasOf(surface_); });
+    return opaqueSurface_ ? opaqueSurface_ : surface_;
 }
 
 bool Image::isOpaque() const {
-    return drawingSurface() != surface();
+    cairo_surface_t* drawing = drawingSurface();
+    return drawing != surface();
 }
 
 int Image::pixelWidth() const {
@@ -457,12 +300,12 @@ int Image::pixelHeight() const {
 
 core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
     cairo_surface_t* s = nullptr;
-    if (isPng(bytes)) {
+    if (picture_bytes::isPng(bytes)) {
         uint32_t width = 0, height = 0;
-        if (!pngHeaderSize(bytes, width, height)) {
+        if (!picture_bytes::pngHeaderSize(bytes, width, height)) {
             return imageError(2, "corrupt PNG data");
         }
-        if (!withinBudget(width, height)) {
+        if (!picture_bytes::withinBudget(width, height)) {
             return imageError(5,
                               "picture too large: " + std::to_string(width) + "x" + std::to_string(height));
         }
@@ -483,7 +326,7 @@ core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double
             cairo_surface_destroy(s);
             s = argb;
         }
-    } else if (isJpeg(bytes)) {
+    } else if (picture_bytes::isJpeg(bytes)) {
 #ifdef STORYAPP_HAVE_JPEG
         switch (decodeJpeg(bytes, s)) {
         case JpegOutcome::Decoded:
@@ -735,6 +578,10 @@ void drawPatch(cairo_t* cr, cairo_surface_t* s, double scale, Rect src, Rect dst
 
 void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     if (rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    // A picture decoded on use and drawn smaller than its own pixels is decoded at the drawn size only.
+    if (deferred_ && (!resizable_ || capInsets_.isZero()) && drawDownscaled(cr, rect, alpha)) {
         return;
     }
     if (!resizable_ || capInsets_.isZero()) {

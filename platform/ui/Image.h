@@ -58,11 +58,18 @@ public:
     // picture, 2 corrupt, 3 no JPEG support, 4 unreadable file, 5 over the pixel budget.
     static core::Result<ImagePtr> fromFile(const std::string& path);
     static core::Result<ImagePtr> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
-    // As fromData, but a PNG whose chunks are whole (each chunk's checksum right) within the pixel budget
-    // is only checked now and decoded when something first needs its pixels (a draw, pixel()): a picture
-    // laid out but never drawn, such as a carousel's pages out of sight, costs no decoding. A PNG whose
-    // compressed pixels turn out damaged despite right checksums is then drawn as nothing at its size (a
-    // warning is logged). Anything else (a JPEG, damaged chunks) is decoded or refused now, as by fromData.
+    // As fromData, but a PNG whose chunks are whole (each chunk's checksum right) within the pixel budget,
+    // or a JPEG whose header reads within it, is only checked now and decoded when something first needs
+    // its pixels (a draw, pixel()): a picture laid out but never drawn, such as a carousel's pages out of
+    // sight, costs no decoding. A picture whose compressed pixels turn out damaged is then drawn as nothing
+    // at its size (a warning is logged). Anything else (damaged chunks, a JPEG header that does not read)
+    // is decoded or refused now, as by fromData.
+    //
+    // Such a picture (and a bundle picture found by named()) is drawn from pixels decoded at the size it
+    // is drawn at, not larger than its own (a big picture in a small view holds the view's pixels only),
+    // decoded again larger when it is drawn larger, and at its full size when its pixels are read
+    // (surface(), pixel(), pngData(), cropped()). Its decoded pixels count against ImageMemoryBudget and
+    // may be let go when others are drawn; they are decoded again from the kept bytes when next needed.
     static core::Result<ImagePtr> fromDataDecodedOnUse(std::vector<uint8_t> bytes, double scale = 1.0);
     // A picture drawn in code: `draw` gets a Cairo context in points (already scaled) of `size`.
     static ImagePtr draw(Size size, double scale, const std::function<void(cairo_t*)>& draw,
@@ -78,8 +85,11 @@ public:
     ImagePtr cropped(const Rect& pixelRect) const;
 
     // Whether the pixels are in memory (a picture found by named() or made by fromDataDecodedOnUse is
-    // decoded on first use).
+    // decoded on first use, and may let them go again under ImageMemoryBudget).
     bool isDecoded() const;
+    // The size in pixels of the pixels held now: pixelWidth() × pixelHeight() once read whole, smaller when
+    // decoded for a smaller drawing, 0 × 0 when none are held.
+    Size decodedPixelSize() const;
 
     Size size() const { return size_; }
     double scale() const { return scale_; }
@@ -111,8 +121,8 @@ private:
     struct DeferredPixels;
     Image(std::shared_ptr<DeferredPixels> pixels, double scale, std::string name);
     static ImagePtr deferredNamed(const std::string& path, double scale, const std::string& name);
-    // `bytes` as a picture decoded on first use; nullptr when they are no whole PNG within the pixel budget.
-    // `source` names them in a warning.
+    // `bytes` as a picture decoded on first use; nullptr when they are no whole PNG (or no JPEG with a
+    // readable header) within the pixel budget. `source` names them in a warning.
     static ImagePtr deferredFromBytes(std::vector<uint8_t>& bytes, std::string source, double scale,
                                       const std::string& name);
 
@@ -120,6 +130,9 @@ private:
     // lets the compositor copy instead of blending (the result is the same: an opaque pixel over anything
     // is itself).
     cairo_surface_t* drawingSurface() const;
+    // Draws a picture decoded on use from pixels decoded at the size `rect` covers on `cr`'s target; false
+    // when the full pixels are wanted (drawn at its own size or larger).
+    bool drawDownscaled(cairo_t* cr, const Rect& rect, double alpha) const;
 
     cairo_surface_t* surface_ = nullptr; // null for a picture decoded on first use (deferred_ holds it)
     std::shared_ptr<DeferredPixels> deferred_;

@@ -304,7 +304,7 @@ TEST(ImageDecodedOnUseTest, DataThatIsNoWholePngIsDecodedOrRefusedAtOnceAsFromDa
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        int error; // 0: a picture, decoded now
+        int error; // 0: a picture, decoded now; -2: a picture decoded on use
     };
     const std::vector<Case> cases = {
         {"cut inside its pixels", std::vector<uint8_t>(good.begin(), good.begin() + idat + 20), 2},
@@ -313,7 +313,7 @@ TEST(ImageDecodedOnUseTest, DataThatIsNoWholePngIsDecodedOrRefusedAtOnceAsFromDa
         {"a byte of its pixels flipped", flipped, -1},
         {"over the pixel budget by its header", overBudget, 5},
         {"not a picture", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}, 1},
-        {"a JPEG", jpeg.value(), 0},
+        {"a JPEG (its header read now)", jpeg.value(), -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,10 +326,10 @@ TEST(ImageDecodedOnUseTest, DataThatIsNoWholePngIsDecodedOrRefusedAtOnceAsFromDa
             EXPECT_EQ(made.error().code, c.error) << made.error().message;
             EXPECT_EQ(made.error().code, eager.error().code);
         } else if (made.ok()) {
-            EXPECT_TRUE(made.value()->isDecoded());
+            EXPECT_EQ(made.value()->isDecoded(), c.error != -2);
             EXPECT_EQ(made.value()->pngData(), eager.value()->pngData());
         }
-        if (c.error == 0) {
+        if (c.error == 0 || c.error == -2) {
             EXPECT_TRUE(made.ok());
         }
     }

@@ -129,11 +129,14 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
             const ImagePtr picture = imageView.currentImage();
             cairo_rectangle_int_t placed;
             // As ImageView::draw places it, and as pixelblit::drawUnscaled copies it.
-            if (picture && !picture->isResizable() && picture->isOpaque() &&
-                cairo_image_surface_get_format(picture->surface()) == CAIRO_FORMAT_ARGB32 &&
+            // Placed at its own size first: asking a picture decoded on use whether it is opaque decodes
+            // all of its pixels, which a picture drawn smaller never needs.
+            if (picture && !picture->isResizable() &&
                 wholePixelRect(m, contentRect(imageView.contentMode(), picture->size(), imageView.bounds()),
                                placed) &&
-                placed.width == picture->pixelWidth() && placed.height == picture->pixelHeight()) {
+                placed.width == picture->pixelWidth() && placed.height == picture->pixelHeight() &&
+                picture->isOpaque() &&
+                cairo_image_surface_get_format(picture->surface()) == CAIRO_FORMAT_ARGB32) {
                 const cairo_rectangle_int_t covered = intersection(placed, inner);
                 if (covered.width > 0 && covered.height > 0) {
                     cairo_region_union_rectangle(covers, &covered);

@@ -16,6 +16,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageMemoryBudget.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer+Internals.h"
@@ -428,6 +429,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
 }
 
 ImagePtr Renderer::render(View& view, double scale, const Color& background) {
+    ImageMemoryBudget::FrameScope pictures;
     view.layoutIfNeeded();
     Rect b = view.bounds();
     int w = std::max(1, static_cast<int>(std::ceil(b.width() * scale)));
@@ -492,6 +494,7 @@ ImagePtr Renderer::renderScreen(double scale) {
 }
 
 void Renderer::drawScreen(cairo_t* cr) {
+    ImageMemoryBudget::FrameScope pictures;
     cairo_save(cr);
     Rect screen = Screen::main().bounds();
     cairo_rectangle(cr, screen.x(), screen.y(), screen.width(), screen.height());
