@@ -160,6 +160,16 @@ store::FetchRequest fetchRequest() {
     return r;
 }
 
+// The rows the predicate selects, read as objects; the objects go with the result (the context keeps them
+// until its reset). Answers how many.
+size_t storeFetch(store::Context& ctx, int64_t& checksum) {
+    auto result = ctx.execute(fetchRequest());
+    if (!result.ok()) std::abort();
+    for (const auto& o : result.value())
+        checksum += o->integer("storyID");
+    return result.value().size();
+}
+
 void BM_StoreInsert10k(benchmark::State& state) {
     rows();
     for (auto _ : state) {
@@ -187,13 +197,8 @@ void BM_StoreFetch10k(benchmark::State& state) {
     size_t found = 0;
     int64_t checksum = 0;
     for (auto _ : state) {
-        auto result = ctx->execute(fetchRequest());
-        if (!result.ok()) std::abort();
-        found = result.value().size();
-        for (const auto& o : result.value())
-            checksum += o->integer("storyID");
+        found = storeFetch(*ctx, checksum);
         state.PauseTiming();
-        result.value().clear();
         ctx->reset(); // the next fetch starts from an empty context, as a fresh one would
         state.ResumeTiming();
     }
@@ -261,6 +266,40 @@ void BM_RawInsert10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The rows the predicate selects through the prepared statement, read into rows as the store reads them
+// into objects: every column, texts copied, into `out` (which the caller frees, as the store's context frees
+// its objects at its reset). Answers how many.
+size_t rawFetch(sqlite3_stmt* st, int64_t& checksum, std::vector<Row>& out) {
+    out.clear();
+    sqlite3_bind_int64(st, 1, 0);
+    sqlite3_bind_int64(st, 2, 0);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row r;
+        int c = 1;
+        auto text = [&] {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            int n = sqlite3_column_bytes(st, c++);
+            return t ? std::string(t, size_t(n)) : std::string();
+        };
+        auto integer = [&] { return sqlite3_column_int64(st, c++); };
+        r.storyID = integer();
+        for (auto* s : {&r.name, &r.domain, &r.timeLength, &r.speakerName, &r.spic, &r.bpic, &r.hstory,
+                        &r.lstory, &r.categoryName})
+            *s = text();
+        for (auto* v : {&r.updateTime, &r.picversion, &r.orderby, &r.albumid, &r.encrypt, &r.lrcVer})
+            *v = integer();
+        r.isVideo = integer() != 0;
+        for (auto* v : {&r.ageBegin, &r.ageEnd, &r.playCounts})
+            *v = integer();
+        r.downloadStamp = sqlite3_column_double(st, c++);
+        out.push_back(std::move(r));
+    }
+    sqlite3_reset(st);
+    for (const auto& r : out)
+        checksum += r.storyID;
+    return out.size();
+}
+
 void BM_RawFetch10k(benchmark::State& state) {
     TempFile file("raw-fetch");
     sqlite3* db = rawOpen(file.path());
@@ -270,36 +309,9 @@ void BM_RawFetch10k(benchmark::State& state) {
                        nullptr);
     size_t found = 0;
     int64_t checksum = 0;
-    for (auto _ : state) {
-        std::vector<Row> out;
-        sqlite3_bind_int64(st, 1, 0);
-        sqlite3_bind_int64(st, 2, 0);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            Row r;
-            int c = 1;
-            auto text = [&] {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                int n = sqlite3_column_bytes(st, c++);
-                return t ? std::string(t, size_t(n)) : std::string();
-            };
-            auto integer = [&] { return sqlite3_column_int64(st, c++); };
-            r.storyID = integer();
-            for (auto* s : {&r.name, &r.domain, &r.timeLength, &r.speakerName, &r.spic, &r.bpic, &r.hstory,
-                            &r.lstory, &r.categoryName})
-                *s = text();
-            for (auto* v : {&r.updateTime, &r.picversion, &r.orderby, &r.albumid, &r.encrypt, &r.lrcVer})
-                *v = integer();
-            r.isVideo = integer() != 0;
-            for (auto* v : {&r.ageBegin, &r.ageEnd, &r.playCounts})
-                *v = integer();
-            r.downloadStamp = sqlite3_column_double(st, c++);
-            out.push_back(std::move(r));
-        }
-        sqlite3_reset(st);
-        found = out.size();
-        for (const auto& r : out)
-            checksum += r.storyID;
-    }
+    std::vector<Row> out;
+    for (auto _ : state)
+        found = rawFetch(st, checksum, out);
     benchmark::DoNotOptimize(checksum);
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -338,7 +350,46 @@ void BM_InsertPaired10k(benchmark::State& state) {
     bench_support::timeInTurns(state, "store", store, "raw", raw, kRows / 1000.0, {}, "krows");
 }
 
+// Both fetches in every iteration, taking turns: the store from an empty context (as a screen's fresh fetch
+// would), the raw side through its statement prepared once (as a careful caller keeps it), on the same rows
+// in files with the same journal and sync settings.
+void BM_FetchPaired9k(benchmark::State& state) {
+    TempFile storeFile("paired-fetch-store");
+    auto fetchStore = store::Store::create(storeFile.path(), storyModel());
+    auto ctx = fetchStore->mainContext();
+    storeInsert(*ctx);
+    ctx->reset();
+    TempFile rawFile("paired-fetch-raw");
+    sqlite3* db = rawOpen(rawFile.path());
+    rawInsert(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM story WHERE isVideo = ? AND storyID >= ? ORDER BY pk", -1, &st,
+                       nullptr);
+    int64_t checksum = 0;
+    auto timed = [](const std::function<size_t()>& work, const std::function<void()>& finish) {
+        const auto start = std::chrono::steady_clock::now();
+        if (work() != 9000) std::abort();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finish();
+        return seconds;
+    };
+    auto ours = [&] { return timed([&] { return storeFetch(*ctx, checksum); }, [&] { ctx->reset(); }); };
+    std::vector<Row> rawRows;
+    auto theirs = [&] {
+        return timed([&] { return rawFetch(st, checksum, rawRows); },
+                     [&] { std::vector<Row>().swap(rawRows); });
+    };
+    bench_support::timeInTurns(state, "store", ours, "raw", theirs, 9.0, {}, "krows");
+    benchmark::DoNotOptimize(checksum);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ctx.reset();
+    fetchStore->reset();
+}
+
 BENCHMARK(BM_InsertPaired10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchPaired9k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreFetch10k)->Unit(benchmark::kMillisecond);
