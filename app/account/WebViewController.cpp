@@ -10,6 +10,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/Url.h"
 #include "platform/net/ImageRequestQueue.h"
+#include "platform/net/NetError.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -119,6 +120,9 @@ void WebViewController::navigate(const std::string& url, int redirects) {
     }
     if (redirects > kMaxRedirects) {
         LOG_WARN("signin-page", "too many redirects");
+        failLoad(
+            net::makeHttpError(net::kTooMuchRedirectionError,
+                               "The page redirected more than " + std::to_string(kMaxRedirects) + " times"));
         return;
     }
     redirects_ = redirects;
@@ -226,10 +230,16 @@ void WebViewController::requestFinished(const std::shared_ptr<net::HttpRequest>&
 void WebViewController::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
+    failLoad(request->error().value_or(net::makeHttpError(net::kConnectionFailureError, "The load failed")));
+}
+
+void WebViewController::failLoad(const core::Error& error) {
     lastStatus_ = 0;
     form_.reset();
-    showPage("<html><body><p "
-             "style=\"color:#666;text-align:center;margin-top:40px\">网页无法打开</p></body></html>");
+    pagePicture_.reset();
+    showPage(std::string("<html><body><p style=\"color:#666;text-align:center;margin-top:40px\">") +
+             kLoadFailedText + "</p></body></html>");
+    webViewDidFailLoad(error);
 }
 
 void WebViewController::showPage(const std::string& html) {

@@ -12,7 +12,9 @@
 //   page->submitForm();          // the same from code: the page's first form, or its first button link
 //
 // Redirects are followed by the page itself (at most kMaxRedirects in a row), never by the HTTP client, so
-// that a redirect to the callback is seen before anything is fetched from it.
+// that a redirect to the callback is seen before anything is fetched from it. A page that redirects more
+// (a loop) fails as a load that could not be made: the failure page shows kLoadFailedText and the load
+// ends in webViewDidFailLoad with net::kTooMuchRedirectionError.
 //
 // Thread contract: main thread only.
 #include <map>
@@ -38,6 +40,8 @@ class WebViewController : public ui::ViewController,
                           public ui::HtmlViewDelegate {
 public:
     static constexpr int kMaxRedirects = 10;
+    // What the page shows in place of a page that could not be loaded.
+    static constexpr const char* kLoadFailedText = "网页无法打开";
     static constexpr size_t kMaxFormPageBytes = 8 * 1024;
 
     WebViewController(std::string url, std::weak_ptr<signupCodeDelegate> delegate);
@@ -86,12 +90,16 @@ public:
 
 protected:
     // A page's load, for subclasses: it began (each navigation the delegate let through, each followed
-    // redirect) or ended with the page shown. A failed load ends in requestFailed.
+    // redirect), ended with the page shown, or failed (the request failed, or the page redirected past
+    // kMaxRedirects) with the failure page shown.
     virtual void webViewDidStartLoad() {}
     virtual void webViewDidFinishLoad() {}
+    virtual void webViewDidFailLoad(const core::Error& /*error*/) {}
 
 private:
     void navigate(const std::string& url, int redirects);
+    // Ends the load as failed: the failure page, then webViewDidFailLoad.
+    void failLoad(const core::Error& error);
     void showPage(const std::string& html);
     // The page view, made on first use (a page may load before its view is).
     void ensurePageView();

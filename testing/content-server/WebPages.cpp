@@ -116,6 +116,28 @@ void WebPages::install(ContentServer& server) {
             res.set_content(html, "text/html; charset=utf-8");
         });
     }
+    // A page that redirects to itself for ever (a misconfigured site): a browser must give up and say so.
+    // With "left=N" (N up to 99) it redirects N more times, to itself with N - 1, then shows a page.
+    server.handle("GET", kRedirectLoopPath, [](const httplib::Request& req, httplib::Response& res) {
+        std::string location = kRedirectLoopPath;
+        if (req.has_param("left")) {
+            const std::string left = req.get_param_value("left");
+            if (left.empty() || left.size() > 2 ||
+                left.find_first_not_of("0123456789") != std::string::npos) {
+                res.status = 400;
+                return;
+            }
+            const int n = std::stoi(left);
+            if (n == 0) {
+                res.set_content(page("到了", "<p>转了几次，到了。</p>"), "text/html; charset=utf-8");
+                return;
+            }
+            location += "?left=" + std::to_string(n - 1);
+        }
+        res.status = 302;
+        res.set_header("Location", location);
+        res.set_content("<html><body>Moved</body></html>", "text/html; charset=utf-8");
+    });
 }
 
 } // namespace content_server

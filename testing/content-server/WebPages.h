@@ -29,7 +29,10 @@ public:
                                   const std::string& intro, const std::vector<std::string>& lines);
     // The page served at `path` ("/web/activity", ...), or "" when there is none.
     static std::string infoPage(const std::string& path);
-    // Serves "/web/activity", "/web/mama", "/web/site" and "/tour".
+    // A page that answers 302 with itself as "Location", every time; with "?left=N" (0 to 99) it answers
+    // 302 to itself with N - 1, and with 0 a page titled "到了".
+    static constexpr const char* kRedirectLoopPath = "/web/loop";
+    // Serves "/web/activity", "/web/mama", "/web/site", "/tour" and kRedirectLoopPath.
     static void install(ContentServer& server);
 };
 

@@ -85,10 +85,8 @@ void MWPlatformWebView::requestFinished(const std::shared_ptr<net::HttpRequest>&
     if (!isLoading() && listener_) listener_(std::nullopt);
 }
 
-void MWPlatformWebView::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
-    const auto error = request->error();
-    WebViewController::requestFailed(request);
-    if (listener_) listener_(error.value_or(net::makeHttpError(net::kConnectionFailureError, "")));
+void MWPlatformWebView::webViewDidFailLoad(const core::Error& error) {
+    if (listener_) listener_(error);
 }
 
 void MWPlatformWebView::linkActivated(const std::string& url) {
@@ -138,6 +136,8 @@ int MWWebView::codeForFailure(const core::Error& error) {
     }
     case net::kRequestCancelledError:
         return kErrorCancelled;
+    case net::kTooMuchRedirectionError:
+        return kErrorTooManyRedirects;
     case net::kUnableToCreateRequestError:
         return kErrorCannotShowURL;
     default:
@@ -208,10 +208,13 @@ void MWWebView::webViewDidFinishLoad() {
 void MWWebView::didFailLoadWithError(int code) {
     loading_ = false;
     hideWaiting();
-    if (code != kErrorCannotShowURL && code != kErrorNotConnected && code != kErrorCannotConnect) return;
+    if (code != kErrorCannotShowURL && code != kErrorNotConnected && code != kErrorCannotConnect &&
+        code != kErrorTooManyRedirects)
+        return;
     if (bIsShowingAlert_) return;
-    const char* message = code == kErrorCannotShowURL ? "打不开该网页,因为它无法连接到服务器。"
-                                                      : "打不开该网页,因为它尚未接入互联网。";
+    const char* message = "打不开该网页,因为它尚未接入互联网。";
+    if (code == kErrorCannotShowURL) message = "打不开该网页,因为它无法连接到服务器。";
+    if (code == kErrorTooManyRedirects) message = "打不开该网页,因为它重定向的次数过多。";
     auto alert = std::make_shared<ui::AlertView>(
         "无法打开网页", message, std::static_pointer_cast<MWWebView>(shared_from_this()), "确定");
     bIsShowingAlert_ = true;

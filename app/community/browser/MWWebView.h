@@ -11,9 +11,10 @@
 //
 // Addresses: http and https load here; mailto goes out through MWOutsideLink; anything else fails as
 // code 101 ("cannot show the address"). Load failures map to the platform's codes: a connection that
-// could not be made -1004, no network at all -1009, cancelled -999, anything else -1. Only 101, -1009 and
-// -1004 show the alert, and only when none is on screen. The alert belongs to the view: when the view goes
-// (its page closed), an alert still shown goes with it.
+// could not be made -1004, no network at all -1009, cancelled -999, a page that redirects without end
+// -1007, anything else -1. Only 101, -1009, -1004 and -1007 show the alert, and only when none is on
+// screen; the page shows the platform web view's failure text meanwhile. The alert belongs to the view:
+// when the view goes (its page closed), an alert still shown goes with it.
 //
 // Thread contract: main thread only.
 #include <memory>
@@ -68,8 +69,10 @@ public:
     void setListener(Listener l) { listener_ = std::move(l); }
     void setLinkHandler(LinkHandler h) { linkHandler_ = std::move(h); }
     void requestFinished(const std::shared_ptr<net::HttpRequest>& request) override;
-    void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
     void linkActivated(const std::string& url) override;
+
+protected:
+    void webViewDidFailLoad(const core::Error& error) override;
 
 private:
     Listener listener_;
@@ -82,6 +85,7 @@ public:
     static constexpr int kErrorNotConnected = -1009;
     static constexpr int kErrorCannotConnect = -1004;
     static constexpr int kErrorCancelled = -999;
+    static constexpr int kErrorTooManyRedirects = -1007;
     static constexpr int kErrorOther = -1;
 
     explicit MWWebView(const ui::Rect& frame);
