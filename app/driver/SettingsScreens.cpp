@@ -11,6 +11,7 @@
 #include "app/settings/MWSettingViewController.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -57,6 +58,14 @@ MWSettingCellData::Ptr switchRow(const std::string& name) {
             if (row->categoryId() == homeId) return row;
     }
     return nullptr;
+}
+
+// A switch answers "ok" only once its setting is in the preferences file: one that cannot be written (a
+// folder in the file's way, a read-only home) fails the command instead.
+CommandMode::Reply settingSaved() {
+    if (auto saved = core::UserDefaults::standard()->synchronize(); !saved)
+        return {false, "setting: not saved: " + saved.error().message};
+    return {};
 }
 
 } // namespace
@@ -109,10 +118,10 @@ CommandMode::Reply changeSetting(const std::string& args) {
             if (!cell) break;
             if (cell->theSwitch()->isSelected() != on && !ui::TestDriver::tap(cell->theSwitch()))
                 return {false, "setting: the switch cannot be tapped"};
-            return {};
+            return settingSaved();
         }
     }
     if (MWSettingViewController::isSwitchOnForData(*row) != on)
         MWSettingViewController::setSwitchForData(*row, on);
-    return {};
+    return settingSaved();
 }

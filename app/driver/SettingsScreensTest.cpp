@@ -3,9 +3,16 @@
 // without asking again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/foundation/MWSaveFailureNotice.h"
+#include "app/foundation/MWStorageProblemNotice.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 
 namespace settings_screens_test {
 
@@ -47,6 +54,41 @@ TEST_F(SettingsCommandTest, TheAppsListShowsTheServersRecommendedApps) {
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(again->items().size(), 1u) << "the kept list shows at once";
     EXPECT_EQ(asked, 0) << "no second request";
+}
+
+// A home whose preferences file is a folder and whose caches folder is a file keeps no setting and no
+// download: the launch tells the user once, with what to do, and a switch from the command mode fails
+// instead of answering "ok" for a setting that is gone at the next start.
+TEST_F(SettingsCommandTest, AHomeThatCannotKeepItsDataIsToldOnceAndASwitchFails) {
+    const std::string prefs = core::UserDefaults::standardPath();
+    const std::string caches = core::AppFolders::home() + "/Library/Caches";
+    std::error_code ec;
+    std::filesystem::remove_all(prefs, ec);
+    ASSERT_TRUE(std::filesystem::create_directories(prefs));
+    std::filesystem::remove_all(caches, ec);
+    ASSERT_TRUE(core::files::writeAtomically(caches, "in the way"));
+
+    launchLater();
+    auto lines = run("setting wifionly on\nsetting video off\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("failed: setting: not saved: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("failed: setting: not saved: ", 0), 0u) << lines[2];
+
+    int told = 0;
+    for (const auto& alert : ui::Application::shared().visibleAlerts()) {
+        if (alert->title() != MWStorageProblemNotice::kTitle) continue;
+        ++told;
+        EXPECT_NE(alert->message().find(MWStorageProblemNotice::kMessage), std::string::npos);
+    }
+    EXPECT_EQ(told, 1) << "one alert for the launch";
+    for (const auto& toast : ui::Application::shared().toastHistory())
+        EXPECT_NE(toast, MWSaveFailureNotice::kSaveFailedText);
+
+    std::filesystem::remove_all(prefs, ec);
+    lines = run("setting wifionly on\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok") << "the path is free again";
+    EXPECT_TRUE(core::UserDefaults(prefs).boolean("DownloadWifiOnly")) << "kept in the file";
 }
 
 } // namespace settings_screens_test

@@ -1,5 +1,7 @@
 #include "app/foundation/MWSaveFailureNotice.h"
 
+#include "app/foundation/MWStorageProblemNotice.h"
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
@@ -14,8 +16,16 @@ void MWSaveFailureNotice::start() {
     *token = core::NotificationCenter::defaultCenter().addObserver(
         core::UserDefaults::kSaveFailedNotification, [](const core::Notification& n) {
             const bool diskFull = n.userInfo.is_object() && n.userInfo.value("diskFull", false);
+            // A path that cannot hold the file fails every save until the user clears it: that is told
+            // once, with what to do, not as a toast on every save.
+            if (n.userInfo.is_object() && n.userInfo.value("pathBlocked", false)) {
+                MWStorageProblemNotice::report(n.userInfo.value("path", std::string()),
+                                               "preferences not saved");
+                return;
+            }
             core::RunLoop::main()->post([diskFull] { showPreferencesFailure(diskFull); });
         });
+    MWStorageProblemNotice::start();
 }
 
 void MWSaveFailureNotice::show(bool diskFull) {

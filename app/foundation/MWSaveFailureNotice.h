@@ -4,7 +4,8 @@
 // the preferences' failed saves (core::UserDefaults::kSaveFailedNotification, posted on whichever thread
 // saved) once started, and tells those in their own words when the disk had no room
 // (kPreferencesDiskFullText: the settings were not saved; the store's text speaks of downloads); the
-// library's failed saves come through show().
+// library's failed saves come through show(). A preferences save whose path cannot hold the file (a folder
+// in its way, a read-only folder) is MWStorageProblemNotice's, which start() starts too.
 //
 //     MWSaveFailureNotice::start();          // the composition root, at launch
 //     MWSaveFailureNotice::show(diskFull);   // a failed save found on the main thread

@@ -11,6 +11,7 @@
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 
 namespace core {
 
@@ -114,6 +115,8 @@ std::string ensured(const std::string& path) {
         fs::create_directories(path, ec);
         if (ec) {
             LOG_ERROR("folders", "cannot create " << path << ": " << ec.message());
+            NotificationCenter::defaultCenter().post(AppFolders::kFolderUnusableNotification, nullptr,
+                                                     Json{{"path", path}, {"reason", ec.message()}});
             return path;
         }
         status = fs::status(path, ec);

@@ -5,8 +5,9 @@
 // $XDG_DATA_HOME/storyapp, ~/.local/share/storyapp. The home is always an absolute, normal path (paths under
 // it are stored): a relative setHome() is taken from the working folder of the call, a relative
 // $STORYAPP_HOME from the working folder when the home was first asked for. Folders are created on demand
-// when asked for; a folder that cannot be created is logged and its path still returned (the later file
-// operation fails instead). Each folder is checked in full (made, made private) once per home; asked
+// when asked for; a folder that cannot be created (a file or a read-only folder in its way) is logged,
+// kFolderUnusableNotification is posted, and its path still returned (the later file operation fails
+// instead). Each folder is checked in full (made, made private) once per home; asked
 // again, it costs one stat, so that one removed behind the process's back is made again before the caller
 // writes into it.
 //
@@ -24,6 +25,10 @@ namespace core {
 class AppFolders {
 public:
     AppFolders() = delete;
+
+    // Posted, on the asking thread with no lock held, each time a standard folder cannot be made. User
+    // information {"path": the folder, "reason": why}.
+    static constexpr const char* kFolderUnusableNotification = "AppFolderUnusableNotification";
 
     static std::string home();
     static void setHome(const std::string& path);

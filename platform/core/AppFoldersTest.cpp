@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/NotificationCenter.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -159,6 +161,27 @@ TEST(AppFoldersTest, AChangeOfHomeChecksItsFoldersAgain) {
         EXPECT_EQ(core::AppFolders::documents(), (home / "Documents").string());
         EXPECT_EQ(modeOf(home / "Documents"), 0700u) << home;
     }
+}
+
+// A file where a standard folder must be cannot be cleared by the process: each asking says so to whoever
+// listens (the app tells the user), with the folder's path, and still answers the path.
+TEST(AppFoldersTest, AFolderThatCannotBeMadeIsAnnounced) {
+    testing_support::TempDir dir;
+    core::AppHomeScope home(dir.str());
+    std::vector<std::string> announced;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        core::AppFolders::kFolderUnusableNotification, [&announced](const core::Notification& n) {
+            announced.push_back(n.userInfo.value("path", std::string()));
+        });
+    const std::string caches = dir.str() + "/Library/Caches";
+    EXPECT_EQ(core::AppFolders::caches(), caches);
+    EXPECT_TRUE(announced.empty()) << "made, nothing to say";
+
+    fs::remove_all(caches);
+    ASSERT_TRUE(core::files::writeAtomically(caches, "in the way"));
+    EXPECT_EQ(core::AppFolders::caches(), caches);
+    EXPECT_EQ(core::AppFolders::caches(), caches);
+    EXPECT_EQ(announced, (std::vector<std::string>{caches, caches}));
 }
 
 } // namespace

@@ -204,6 +204,14 @@ bool isDiskFull(const Error& error) {
     return error.domain == kDomain && isDiskFull(static_cast<int>(error.code));
 }
 
+bool isPathBlocked(int err) {
+    return err == EISDIR || err == ENOTDIR || err == EACCES || err == EPERM || err == EROFS;
+}
+
+bool isPathBlocked(const Error& error) {
+    return error.domain == kDomain && isPathBlocked(static_cast<int>(error.code));
+}
+
 void setWriteFault(WriteFault fault) {
     auto& s = faultState();
     std::lock_guard lock(s.mutex);

@@ -73,6 +73,11 @@ Status rename(const std::string& from, const std::string& to);
 // Whether the error (an errno, or an error of this layer) means the disk has no room: ENOSPC, EDQUOT, EFBIG.
 bool isDiskFull(int err);
 bool isDiskFull(const Error& error);
+// Whether the error means the path itself cannot hold the file, whatever the room: a folder or a file in
+// its way, a folder that may not be written, a read-only file system (EISDIR, ENOTDIR, EACCES, EPERM,
+// EROFS). Only the user can clear such a path; trying again changes nothing.
+bool isPathBlocked(int err);
+bool isPathBlocked(const Error& error);
 
 // --- Write faults (tests) ---------------------------------------------------------------------------------
 // A full disk made to order, the way a file-system test would: from the moment it is set, the `nth` call

@@ -45,8 +45,11 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     Status save() {
         Status status = saveInOrder();
         if (!status) {
-            NotificationCenter::defaultCenter().post(UserDefaults::kSaveFailedNotification, nullptr,
-                                                     Json{{"diskFull", files::isDiskFull(status.error())}});
+            NotificationCenter::defaultCenter().post(
+                UserDefaults::kSaveFailedNotification, nullptr,
+                Json{{"diskFull", files::isDiskFull(status.error())},
+                     {"pathBlocked", files::isPathBlocked(status.error())},
+                     {"path", path}});
         }
         return status;
     }
@@ -83,8 +86,7 @@ SharedSlot<UserDefaults>& standardSlot() {
         {.make =
              [] {
                  gStandardHome = AppFolders::generation();
-                 std::string id = Config::shared().string("app.bundle_id", "storyapp");
-                 return std::make_shared<UserDefaults>(AppFolders::preferences() + "/" + id + ".plist");
+                 return std::make_shared<UserDefaults>(UserDefaults::standardPath());
              },
          // Saved before a new domain reads (the new home may be the same folder) and before it goes.
          .retire = [](const std::shared_ptr<UserDefaults>& old) { (void)old->synchronize(); },
@@ -110,6 +112,10 @@ UserDefaults::UserDefaults(std::string path) : state_(std::make_shared<State>(st
 
 UserDefaults::~UserDefaults() {
     (void)state_->save();
+}
+
+std::string UserDefaults::standardPath() {
+    return AppFolders::preferences() + "/" + Config::shared().string("app.bundle_id", "storyapp") + ".plist";
 }
 
 const std::string& UserDefaults::path() const {

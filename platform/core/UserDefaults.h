@@ -15,7 +15,9 @@
 // nothing that was written in an earlier turn. Destroying a domain, resetStandard() and a change of home
 // save what is pending too. A failed save is logged, keeps the changes pending, and is tried again at the
 // next save; synchronize() answers it, and kSaveFailedNotification is posted (on the saving thread, user
-// information {"diskFull": whether the disk had no room}) so that the app can tell the user.
+// information {"diskFull": whether the disk had no room, "pathBlocked": whether the file's path cannot hold
+// it (files::isPathBlocked: a folder in its way, a read-only folder), "path": the file}) so that the app
+// can tell the user.
 //
 // A missing, empty or unreadable file opens as an empty domain; an unreadable one is first moved aside so
 // that the next save does not destroy it.
@@ -52,6 +54,8 @@ public:
     UserDefaults& operator=(const UserDefaults&) = delete;
 
     static std::shared_ptr<UserDefaults> standard();
+    // The file of the standard domain in the current home (opens nothing).
+    static std::string standardPath();
     // Saves and drops the shared domain; the next standard() reads the file again (tests).
     static void resetStandard();
 
