@@ -13,7 +13,8 @@
 // unexpected, 2 when the lists or the report cannot be read or written. --print-commands-markdown prints
 // the command list of the README (scripts/readme-commands) and exits.
 //
-// Only one storyapp runs on a home at a time: a second one exits 3 with a message on standard error.
+// Only one storyapp runs on a home at a time: a second one exits 3 with a message on standard error. A home
+// that cannot be written (read-only, or no folder) exits 4 with a message saying why.
 //
 // This file only reads the arguments and takes the home's lock (app/foundation/MWHomeLock.h); the run
 // itself is the driver's (app/driver/Program.h).
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     auto homeLock = MWHomeLock::acquire(core::AppFolders::home());
     if (!homeLock.ok()) {
         std::fprintf(stderr, "storyapp: %s\n", homeLock.error().message.c_str());
-        return 3;
+        return homeLock.error().code == MWHomeLock::kHeldByAnother ? 3 : 4;
     }
     return runProgram(options);
 }

@@ -8,6 +8,7 @@
 // holder's process id, for the message of the one refused.
 //
 // Thread contract: any thread; the object is not shared.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,14 @@
 class MWHomeLock {
 public:
     static constexpr const char* kLockFileName = ".storyapp.lock";
+    static constexpr const char* kErrorDomain = "home";
+    // The codes of acquire()'s errors: another program holds the home; the home cannot be used at all (it
+    // cannot be made, is no folder, or may not be written: a read-only home would lose every save).
+    static constexpr int64_t kHeldByAnother = 1;
+    static constexpr int64_t kNotWritable = 2;
 
-    // The home's lock, or an error saying that another program holds it (or why the file cannot be made).
+    // The home's lock, or an error (kHeldByAnother, saying which process holds it; kNotWritable, saying
+    // why the home cannot be written).
     static core::Result<std::unique_ptr<MWHomeLock>> acquire(const std::string& home);
     ~MWHomeLock();
     MWHomeLock(const MWHomeLock&) = delete;
