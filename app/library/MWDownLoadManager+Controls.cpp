@@ -77,7 +77,7 @@ void MWDownLoadManager::pauseAll() {
         {
             std::lock_guard lock(self.requestsMutex_);
             requests = std::move(self.requests_);
-            self.requests_.clear();
+            self.clearRequestsLocked();
         }
         self.currentRequest_.reset();
         self.changedResources_.clear();

@@ -70,7 +70,7 @@ core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
                      old->requestQueue_->cancelAllOperations();
                      old->cancelInformationChecks();
                      std::lock_guard lock(old->requestsMutex_);
-                     old->requests_.clear();
+                     old->clearRequestsLocked();
                      old->pictureCandidates_.clear();
                      old->currentRequest_.reset();
                  };
@@ -265,8 +265,7 @@ void MWDownLoadManager::addRequestToQueue(const std::shared_ptr<MWAStory>& story
 
 bool MWDownLoadManager::hasQueuedRequests(int64_t storyID) const {
     std::lock_guard lock(requestsMutex_);
-    return std::any_of(requests_.begin(), requests_.end(),
-                       [storyID](const auto& entry) { return entry.second->storyID() == storyID; });
+    return queuedRequestCounts_.count(storyID) > 0;
 }
 
 void MWDownLoadManager::preparePartialFile(const MWAStory& story, const std::string& url) {
@@ -324,6 +323,7 @@ std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::stri
     request->setDelegate(weak_from_this());
     std::lock_guard lock(requestsMutex_);
     requests_.emplace_back(request, story);
+    ++queuedRequestCounts_[story->storyID()];
     return request;
 }
 
@@ -393,6 +393,11 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     story->setTempProgress(0);
 }
 
+void MWDownLoadManager::clearRequestsLocked() {
+    requests_.clear();
+    queuedRequestCounts_.clear();
+}
+
 std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::HttpRequest>& request) const {
     std::lock_guard lock(requestsMutex_);
     for (const auto& [r, story] : requests_) {
@@ -407,7 +412,14 @@ void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& r
     bool idle = false;
     {
         std::lock_guard lock(requestsMutex_);
-        std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
+        std::erase_if(requests_, [&](const auto& entry) {
+            if (entry.first != request) return false;
+            if (auto count = queuedRequestCounts_.find(entry.second->storyID());
+                count != queuedRequestCounts_.end() && --count->second == 0) {
+                queuedRequestCounts_.erase(count);
+            }
+            return true;
+        });
         idle = requests_.empty();
     }
     changedResources_.erase(request.get());

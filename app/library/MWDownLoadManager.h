@@ -43,6 +43,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/protocol/transport/MWBaseAction.h"
@@ -320,6 +321,8 @@ private:
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     // `flushWhenIdle`: when it was the last request, the held finished stories go (see Finishing).
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request, bool flushWhenIdle = true);
+    // Forgets every request (under requestsMutex_).
+    void clearRequestsLocked();
     // Cancels, with their delegates cleared, the requests of the story (by object or id; every request
     // when null) and answers them; their bookkeeping stays for the main thread. Any thread: once it has
     // returned, none of these requests writes to its files any more.
@@ -417,6 +420,10 @@ private:
     // lock from any thread (a delete off the main thread stops its transfers itself).
     mutable std::mutex requestsMutex_;
     std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
+    // How many of requests_ each story id has (ids with none are absent), so that queueing a story asks
+    // "already queued?" without walking every request of a long queue. Changed with requests_, under the
+    // same lock.
+    std::unordered_map<int64_t, size_t> queuedRequestCounts_;
     // Main thread only.
     std::shared_ptr<net::HttpRequestQueue> requestQueue_;
     std::shared_ptr<net::HttpRequest> currentRequest_;

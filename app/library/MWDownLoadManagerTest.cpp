@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,6 +91,63 @@ TEST_F(MWDownLoadManagerTest, DownloadsQueuedWithinOneSecondKeepTheirOrder) {
         EXPECT_EQ(s->downloadStamp(), s->storyID() == 7010 ? 1700000000.25 : 1700000000.75);
     }
     EXPECT_EQ(order, (std::vector<int64_t>{7011, 7010}));
+}
+
+// Stories queued behind a long queue (its requests waiting): each gets one set of requests, in the order
+// added, however often and as whichever object it is added again; a paused story is no longer counted as
+// queued and gets one new set when it is added again, the others keeping theirs.
+TEST_F(MWDownLoadManagerTest, AddsToALongQueueKeepTheirOrderAndQueueEachStoryOnce) {
+    auto engine = Engine::sharedInstance();
+    engine->requestQueue()->setSuspended(true); // every request waits
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    std::vector<int64_t> ids;
+    for (int64_t id = 7801; id <= 7840; ++id) {
+        stories.push_back(serveStory(id, patternBytes(1000, static_cast<uint32_t>(id))));
+        ids.push_back(id);
+    }
+    for (const auto& story : stories) {
+        engine->addNewDownLoadTask(story);
+    }
+    // Again, the same objects and copies, in another order.
+    for (auto it = stories.rbegin(); it != stories.rend(); ++it) {
+        engine->addNewDownLoadTask(*it);
+        engine->addNewDownLoadTask(std::make_shared<MWAStory>(**it));
+    }
+    core::RunLoop::main()->runUntilIdle();
+    auto listedIDs = [&] {
+        std::vector<int64_t> out;
+        for (const auto& s : engine->downLoadingStorys())
+            out.push_back(s->storyID());
+        return out;
+    };
+    EXPECT_EQ(listedIDs(), ids);
+    EXPECT_EQ(engine->localAndDownloadStoryIDs(), ids);
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 4u * ids.size()); // icon, play view, lyrics, audio
+
+    // Paused: its requests are forgotten, the others' kept; added again, it is queued once more.
+    const auto& paused = stories[17];
+    paused->setState(Engine::kStatePaused);
+    engine->pauseRequestWithStory(paused);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(engine->hasQueuedRequests(7818));
+    EXPECT_TRUE(engine->hasQueuedRequests(7817));
+    EXPECT_TRUE(engine->hasQueuedRequests(7819));
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 4u * (ids.size() - 1));
+    engine->addNewDownLoadTask(paused);
+    engine->addNewDownLoadTask(paused);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(engine->hasQueuedRequests(7818));
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 4u * ids.size());
+    EXPECT_EQ(listedIDs(), ids);
+
+    // Each stored once, and nothing left pending.
+    ASSERT_TRUE(drainWorkQueue());
+    std::vector<int64_t> stored;
+    for (const auto& s : MWLocalStoryHandler::readStorysFromDownload())
+        stored.push_back(s->storyID());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, ids);
+    EXPECT_FALSE(exists(mw_download_files::documentsFolder() + "/pendingDownloads.json"));
 }
 
 // Stories added in a row while the work queue is busy are stored in one folder write, in the order added
