@@ -1,5 +1,6 @@
 #include "app/foundation/GWStore.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 
@@ -88,17 +90,63 @@ constexpr Row kRegistrations[] = {
     {"MWStatisticsRecord", "statistics", "MWStatistics"},
 };
 
+// The notices kept until shown (kPendingNoticesKey), in the order they came. Any thread; a change is written
+// to disk at once, so that a kill right after keeps it.
+std::vector<std::string> storeNoticesKept() {
+    std::vector<std::string> notices;
+    const core::Json kept = core::UserDefaults::standard()->object(GWStore::kPendingNoticesKey);
+    if (!kept.is_array()) return notices;
+    for (const auto& entry : kept)
+        if (entry.is_string() && !entry.get<std::string>().empty())
+            notices.push_back(entry.get<std::string>());
+    return notices;
+}
+
+void changeStoreNoticesKept(const std::function<void(std::vector<std::string>&)>& change) {
+    static auto* mutex = new std::mutex; // orders the read-modify-writes; never destroyed
+    auto defaults = core::UserDefaults::standard();
+    core::Status status;
+    {
+        std::lock_guard lock(*mutex);
+        auto notices = storeNoticesKept();
+        const auto before = notices;
+        change(notices);
+        if (notices == before) return;
+        status = notices.empty() ? defaults->remove(GWStore::kPendingNoticesKey)
+                                 : defaults->set(GWStore::kPendingNoticesKey, core::Json(notices));
+    }
+    // Outside the lock: a failed save posts a notification on this thread.
+    if (status) status = defaults->synchronize();
+    if (!status)
+        LOG_WARN("GWStore",
+                 "the library's notice was not kept for the next launch: " << status.error().message);
+}
+
+void keepStoreNotice(const std::string& message) {
+    changeStoreNoticesKept([&](std::vector<std::string>& notices) {
+        if (std::find(notices.begin(), notices.end(), message) == notices.end()) notices.push_back(message);
+    });
+}
+
+void forgetStoreNotice(const std::string& message) {
+    changeStoreNoticesKept([&](std::vector<std::string>& notices) { std::erase(notices, message); });
+}
+
 void showNotice(const std::string& message) {
+    bool showing = false;
     for (const auto& alert : ui::Application::shared().visibleAlerts())
-        if (alert->message() == message) return;
-    auto alert = std::make_shared<ui::AlertView>(GWStore::kStoreNoticeTitle, message,
-                                                 std::weak_ptr<ui::AlertViewDelegate>{}, "确定");
-    alert->show();
+        showing = showing || alert->message() == message;
+    if (!showing) {
+        auto alert = std::make_shared<ui::AlertView>(GWStore::kStoreNoticeTitle, message,
+                                                     std::weak_ptr<ui::AlertViewDelegate>{}, "确定");
+        alert->show();
+    }
+    forgetStoreNotice(message);
 }
 
 // Tells the user once the application is active (its first screen up); the store may open on any thread,
 // during the launch too.
-void announce(const std::string& message) {
+void deliverStoreNotice(const std::string& message) {
     core::RunLoop::main()->post([message] {
         if (ui::Application::shared().applicationState() == ui::ApplicationState::Active) {
             showNotice(message);
@@ -106,8 +154,15 @@ void announce(const std::string& message) {
         }
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        r.pendingNotices.push_back(message);
+        if (std::find(r.pendingNotices.begin(), r.pendingNotices.end(), message) == r.pendingNotices.end())
+            r.pendingNotices.push_back(message);
     });
+}
+
+// A notice that is `kept` stays in the user defaults until its alert shows.
+void announce(const std::string& message, bool kept) {
+    if (kept) keepStoreNotice(message);
+    deliverStoreNotice(message);
 }
 
 void queueOnWorkQueue(std::function<void()> block) {
@@ -150,13 +205,17 @@ void GWStore::init() {
         auto store = registerStoreWithName(row.storeName, row.modelFile);
         bindObjectClass(row.className, store);
     }
-    setRecoveryHandler("CDLocalStorys", [](const store::OpenReport& report) {
-        if (report.damaged())
+    setRecoveryHandler("CDLocalStorys", [](const store::OpenReport& report) -> std::string {
+        if (report.damaged()) {
             MWLibraryRecovery::rebuild();
-        else
-            MWLibraryRecovery::mendRecords();
+            return {};
+        }
+        return MWLibraryRecovery::addedBackMessage(MWLibraryRecovery::addMissing());
     });
     observeApplication();
+    // What an earlier launch rebuilt or added back, if it ended before telling the user.
+    for (const auto& message : storeNoticesKept())
+        deliverStoreNotice(message);
 }
 
 void GWStore::setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler) {
@@ -218,21 +277,26 @@ void GWStore::storeOpened(const std::shared_ptr<store::Store>& opened, const cor
     }
     if (!recover) return;
     if (!status) {
-        announce(kStoreUnavailableMessage);
+        // Not kept: the next launch finds out again whether the file opens.
+        announce(kStoreUnavailableMessage, false);
         return;
     }
     const store::OpenReport report = opened->openReport();
     if (!report.damaged()) {
-        recover(report);
+        // Kept once what it tells of is saved.
+        if (const std::string notice = recover(report); !notice.empty()) announce(notice, true);
         return;
     }
     LOG_WARN("GWStore",
              "store " << modelFileName_ << " was damaged or lost ("
                       << (report.movedAside.empty() ? "an empty file" : "set aside: " + report.movedAside)
                       << ", " << report.salvage.rows << " rows read back); rebuilding it");
-    recover(report);
+    // Kept before the rebuild changes anything: a launch killed during it or before the first screen leaves
+    // the notice to the next one.
+    keepStoreNotice(kStoreRebuiltMessage);
+    (void)recover(report);
     (void)opened->checkpoint();
-    announce(kStoreRebuiltMessage);
+    deliverStoreNotice(kStoreRebuiltMessage);
 }
 
 std::shared_ptr<GWStore> GWStore::registerStoreWithName(const std::string& name,

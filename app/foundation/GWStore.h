@@ -62,17 +62,22 @@ public:
     static bool isDiskFullError(const core::Error& error);
     // What the user is told (an alert, once the first screen is up) when the library's file was damaged or
     // lost and was rebuilt, and when it cannot be opened at all (what is saved meanwhile is lost at exit).
+    // A notice of what was rebuilt or added back is kept in the user defaults (kPendingNoticesKey) from
+    // before the store is changed until its alert shows, so that a launch killed before then leaves it to
+    // the next launch, which shows it once its first screen is up.
     static constexpr const char* kStoreRebuiltMessage = "本地资料库已损坏，已从本地文件重建";
     static constexpr const char* kStoreUnavailableMessage =
         "本地资料库无法打开，新下载的故事和录音暂时不能保存";
     static constexpr const char* kStoreNoticeTitle = "提示";
+    static constexpr const char* kPendingNoticesKey = "GWStorePendingNotices";
 
     // Brings back what a damaged store of the model lost, from what the home still holds. Called on the
     // thread that opened the store, right after each opening (the store is usable then), with what the
     // opening found: when report.damaged() the store's log is copied into its file after it and the user is
-    // told; an opening without damage lets it mend what SQLite's checks cannot see. Setting one also makes
-    // the store's file read whole when it opens (store::Model::setCheckedOnOpen) and the user told of damage.
-    using RecoveryHandler = std::function<void(const store::OpenReport&)>;
+    // told (kStoreRebuiltMessage); an opening without damage lets it mend what SQLite's checks cannot see
+    // and add back what a lost log took, and the user is told what it answers (nothing when empty). Setting
+    // one also makes the store's file read whole when it opens (store::Model::setCheckedOnOpen).
+    using RecoveryHandler = std::function<std::string(const store::OpenReport&)>;
     static void setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler);
     // Copies every open store's write-ahead log into its file. Any thread.
     static void checkpointOpenStores();

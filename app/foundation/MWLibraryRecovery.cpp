@@ -11,7 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "app/foundation/CDFolder.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/CDStory.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
@@ -20,6 +22,7 @@
 #include "platform/core/Dates.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +162,19 @@ struct FoundFile {
     fs::file_time_type modified;
 };
 
+// The ids of the stories the folder holds; none when they could not be read. A missing folder holds none.
+std::optional<std::set<int64_t>> storedStoryIDs(const std::shared_ptr<CDFolder>& folder) {
+    std::set<int64_t> ids;
+    if (!folder) return ids;
+    auto request = CDStory::defaultFetchRequest();
+    request.predicate = store::Key("folders").contains(folder->objectID());
+    auto found = CDStory::executeFetchRequest(request);
+    if (!found) return std::nullopt;
+    for (const auto& story : found.value())
+        ids.insert(story->storyID());
+    return ids;
+}
+
 size_t rebuildStories() {
     static const std::regex audio(R"((\d{1,18})_([01])\.mp3)"), video(R"((\d{1,18})\.mp4)");
     const std::string folder = MWUtilityClass::getDaduZudodFolderPath();
@@ -184,21 +200,33 @@ size_t rebuildStories() {
         if (!added && it->second.encrypt == 1 && !file.video && file.encrypt == 0) it->second = file;
     }
     if (found.empty()) return 0;
-    std::vector<FoundFile> files;
-    for (auto& [id, file] : found)
-        files.push_back(file);
-    std::stable_sort(files.begin(), files.end(),
-                     [](const FoundFile& a, const FoundFile& b) { return a.modified > b.modified; });
 
     MWLocalStoryHandler::createLocalFolder();
     MWLocalStoryHandler::createLocalVideoFolder();
+    // A story is matched by its id, whichever file or folder holds it: a file of a story in either
+    // downloaded folder is stored, and stories still downloading are the download engine's to finish. Read
+    // once for the whole walk (every launch runs it); when they cannot be read nothing is added, so that no
+    // stored story gets a second entry.
+    std::set<int64_t> stored;
+    for (const auto& held : {MWLocalStoryHelper::getLocalFolder(), MWLocalStoryHelper::getLocalVideoFolder(),
+                             MWLocalStoryHelper::getDownloadFolder()}) {
+        auto ids = storedStoryIDs(held);
+        if (!ids) {
+            LOG_WARN("library", "the stored stories could not be read: none is added back from its file");
+            return 0;
+        }
+        stored.insert(ids->begin(), ids->end());
+    }
+    std::vector<FoundFile> files;
+    for (auto& [id, file] : found)
+        if (!stored.count(id)) files.push_back(file);
+    if (files.empty()) return 0;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const FoundFile& a, const FoundFile& b) { return a.modified > b.modified; });
+
     MWLocalStoryHandler::Stories audioStories, videoStories;
     bool askServer = false;
     for (const auto& file : files) {
-        // Stories still downloading are the download engine's to finish.
-        if (MWLocalStoryHandler::hasStoryInLocal(file.storyID) ||
-            MWLocalStoryHandler::hasStoryInDownload(file.storyID))
-            continue;
         auto story = storyFromRecord(file.storyID);
         if (!story) {
             story = std::make_shared<MWAStory>();
@@ -212,38 +240,70 @@ size_t rebuildStories() {
         story->setBIsInLocal(true);
         (file.video ? videoStories : audioStories).push_back(story);
     }
-    if (!audioStories.empty())
-        MWLocalStoryHandler::addStorys(audioStories, MWLocalStoryHelper::getLocalFolder());
-    if (!videoStories.empty())
-        MWLocalStoryHandler::addStorys(videoStories, MWLocalStoryHelper::getLocalVideoFolder());
+    size_t added = 0;
+    if (!audioStories.empty() &&
+        MWLocalStoryHandler::addStorys(audioStories, MWLocalStoryHelper::getLocalFolder()))
+        added += audioStories.size();
+    if (!videoStories.empty() &&
+        MWLocalStoryHandler::addStorys(videoStories, MWLocalStoryHelper::getLocalVideoFolder()))
+        added += videoStories.size();
     // Their age plans are unknown: the launch's refresh asks the server for them and for their addresses.
-    if (askServer) MWUserDefaults::setIsUpdateToLastest(false);
-    return audioStories.size() + videoStories.size();
+    if (askServer && added) MWUserDefaults::setIsUpdateToLastest(false);
+    return added;
+}
+
+// "<display name><yyyyMMddHHmmss>.mp3": the recordings' MP3 files (MWStoryRecorder::mp3FileName).
+const std::regex& recordingFilePattern() {
+    static const std::regex pattern(R"((.+)(\d{14})\.mp3)");
+    return pattern;
+}
+
+// "<yyyyMMddHHmmss>.mp3" at the end of a recording's file name, in UTF-16 units (as CDRecord::localExist).
+constexpr size_t kRecordingStampUnits = 18;
+
+// Every name under which a record may name its file in the recordings folder, in the order they are trusted:
+// its file name (a path, as some older rows hold, counts by its last component), its path's last component
+// (stored relative to Documents, or absolute under an earlier home: audio_path() answers it under this one),
+// and the name localExist() builds, the display name followed by the file name's stamp (what an older
+// version's rename left: the file renamed, the file name kept).
+std::vector<std::string> recordFileNames(CDRecord& record) {
+    std::vector<std::string> names;
+    auto add = [&](std::string name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    };
+    const auto fileName = record.audio_fileName();
+    if (fileName) add(fs::path(*fileName).filename().string());
+    if (auto path = record.audio_path()) add(fs::path(*path).filename().string());
+    if (auto display = record.display_name(); display && fileName) {
+        const size_t units = core::utf16Length(*fileName);
+        if (units >= kRecordingStampUnits)
+            add(*display +
+                core::utf16Substring(*fileName, units - kRecordingStampUnits, kRecordingStampUnits));
+    }
+    return names;
 }
 
 // A record read back from a damaged store may carry a damaged name or path (a flipped bit in its text) while
 // its file is whole. The file's name holds all three (the display name, then the moment it was saved): a
-// record whose file name or path names a recording in the folder gets the other two from that name again.
-// Answers the name of the record's file, if the folder holds it.
+// record that names a recording in the folder (recordFileNames) gets its file name, path and display name
+// from that file's name again. Answers the name of the record's file, if the folder holds it.
 std::optional<std::string> repairRecord(CDRecord& record, const std::string& folder,
                                         const std::set<std::string>& files, bool& changed) {
-    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
-    const auto fileName = record.audio_fileName();
-    const auto path = record.audio_path();
-    const auto pathName = path ? std::optional(fs::path(*path).filename().string()) : std::nullopt;
     std::string name;
-    if (fileName && files.count(*fileName))
-        name = *fileName;
-    else if (pathName && files.count(*pathName))
-        name = *pathName;
-    else
-        return std::nullopt;
+    for (const auto& candidate : recordFileNames(record)) {
+        if (files.count(candidate)) {
+            name = candidate;
+            break;
+        }
+    }
+    if (name.empty()) return std::nullopt;
     std::smatch m;
-    if (!std::regex_match(name, m, recording)) return name;
+    if (!std::regex_match(name, m, recordingFilePattern())) return name;
     const std::string display = m[1];
     const std::string expected = folder + "/" + name;
-    if (fileName != name) changed |= bool(record.setAudio_fileName(name));
-    if (path != expected) {
+    if (record.audio_fileName() != name) changed |= bool(record.setAudio_fileName(name));
+    if (record.audio_path() != expected) {
         record.setAudio_path(expected);
         changed = true;
     }
@@ -258,18 +318,18 @@ std::set<std::string> recordingFiles(const std::string& folder) {
     return files;
 }
 
-// Mends every record whose file the folder holds (repairRecord); answers the file names the records hold,
-// or none when the records could not be read.
+// Mends every record whose file the folder holds (repairRecord); answers every name a record names its file
+// by, before and after mending, or none when the records could not be read. A file of one of these names is
+// stored: it never gets a second record.
 std::optional<std::set<std::string>> mendAll(const std::string& folder, const std::set<std::string>& files,
                                              bool& repaired) {
     auto all = CDRecord::findAllWithError();
     if (!all) return std::nullopt;
     std::set<std::string> known;
     for (const auto& record : all.value()) {
-        if (auto name = repairRecord(*record, folder, files, repaired))
-            known.insert(*name);
-        else if (auto stored = record->audio_fileName())
-            known.insert(*stored);
+        for (auto& name : recordFileNames(*record))
+            known.insert(std::move(name));
+        if (auto name = repairRecord(*record, folder, files, repaired)) known.insert(*name);
     }
     return known;
 }
@@ -288,18 +348,24 @@ size_t removeRecordsWithoutFile() {
     return removed;
 }
 
+// Mends the records (removeRecordsWithoutFile, mendAll), then gives every recording in the folder that no
+// record names a record of its own. Answers how many were made (0 when the save failed).
 size_t rebuildRecords() {
-    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
     const std::string folder = MWUtilityClass::fileWithPath("recorders");
     const std::set<std::string> files = recordingFiles(folder);
-    bool repaired = removeRecordsWithoutFile() > 0;
+    const bool removed = removeRecordsWithoutFile() > 0;
+    bool repaired = false;
     const auto mended = mendAll(folder, files, repaired);
-    if (!mended) return 0;
+    if (!mended) {
+        LOG_WARN("library", "the stored recordings could not be read: none is added back from its file");
+        if (removed) (void)CDRecord::saveCurrentContext();
+        return 0;
+    }
     const std::set<std::string>& known = *mended;
     size_t made = 0;
     for (const auto& name : files) {
         std::smatch m;
-        if (known.count(name) || !std::regex_match(name, m, recording)) continue;
+        if (known.count(name) || !std::regex_match(name, m, recordingFilePattern())) continue;
         const std::string path = folder + "/" + name;
         auto when = core::parseDate(m[2], kRecordStampPattern);
         if (!when) continue;
@@ -318,23 +384,32 @@ size_t rebuildRecords() {
             record->setAudio_duration(std::lround(*seconds));
         ++made;
     }
-    if ((made || repaired) && !CDRecord::saveCurrentContext()) return 0;
+    if (!made && !removed && !repaired) return 0;
+    if (!CDRecord::saveCurrentContext()) return 0;
+    if (repaired)
+        LOG_WARN("library", "recordings whose name or path had changed were mended from their files");
     return made;
 }
 
 } // namespace
 
-size_t MWLibraryRecovery::mendRecords() {
-    const std::string folder = MWUtilityClass::fileWithPath("recorders");
-    const std::set<std::string> files = recordingFiles(folder);
-    const bool removed = removeRecordsWithoutFile() > 0;
-    bool repaired = false;
-    if (!files.empty()) (void)mendAll(folder, files, repaired);
-    if (!removed && !repaired) return 0;
-    if (!CDRecord::saveCurrentContext()) return 0;
-    if (repaired)
-        LOG_WARN("library", "recordings whose name or path had changed were mended from their files");
-    return 1;
+MWLibraryRecovery::Rebuilt MWLibraryRecovery::addMissing() {
+    Rebuilt added;
+    added.stories = rebuildStories();
+    added.records = rebuildRecords();
+    if (added.stories || added.records)
+        LOG_WARN("library", "the store lacked what the home's files hold (a lost or cut log): added back "
+                                << added.stories << " stories, " << added.records << " recordings");
+    return added;
+}
+
+std::string MWLibraryRecovery::addedBackMessage(const Rebuilt& added) {
+    std::string what;
+    if (added.stories) what = std::to_string(added.stories) + "个故事";
+    if (added.stories && added.records) what += "和";
+    if (added.records) what += std::to_string(added.records) + "段录音";
+    if (what.empty()) return {};
+    return "本地资料库缺少部分内容，已从本地文件找回" + what;
 }
 
 MWLibraryRecovery::Rebuilt MWLibraryRecovery::rebuild() {

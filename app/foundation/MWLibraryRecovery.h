@@ -4,16 +4,19 @@
 // unreachable.
 //
 // - Downloaded stories: every "<id>_0.mp3" / "<id>_1.mp3" (audio) and "<id>.mp4" (video) in the story folder
-//   that the downloaded folders do not hold joins the downloaded audio or videos folder, newest file first.
-//   Its information comes from the story's record written beside the files when it entered the library
-//   (storyInfo/<id>.json in the story folder, noteStoredStory()); a file downloaded before those records
-//   existed gets its title from the MP3's ID3 tag, and the stored-story refresh (the launch's "DBIsLastest"
-//   check) is asked to fetch the rest from the server.
-// - Recordings: every "recorders/<name><yyyyMMddHHmmss>.mp3" without a CDRecord of that file name gets one
-//   (converted, kept locally, made at the time its name carries, its length read from the MP3).
+//   of a story that neither the downloaded folders nor the downloading one hold joins the downloaded audio or
+//   videos folder, newest file first. Its information comes from the story's record written beside the files
+//   when it entered the library (storyInfo/<id>.json in the story folder, noteStoredStory()); a file
+//   downloaded before those records existed gets its title from the MP3's ID3 tag, and the stored-story
+//   refresh (the launch's "DBIsLastest" check) is asked to fetch the rest from the server.
+// - Recordings: every "recorders/<name><yyyyMMddHHmmss>.mp3" that no CDRecord names gets one (converted, kept
+//   locally, made at the time its name carries, its length read from the MP3).
 //
-// Thread contract: rebuild() runs on the thread that opened the store, in its context (it saves there);
-// the record functions run on any thread (each file is written whole through a rename).
+// Every opening of the library runs one of the two walks (GWStore's recovery handler), so that what a lost
+// log took from an undamaged store comes back too.
+//
+// Thread contract: rebuild() and addMissing() run on the thread that opened the store, in its context (it
+// saves there); the record functions run on any thread (each file is written whole through a rename).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,12 +32,20 @@ public:
         size_t stories = 0; // audio and video stories that joined a downloaded folder
         size_t records = 0; // recordings given a record again
     };
+    // After an opening that found the store damaged or lost: everything the home's files hold.
     static Rebuilt rebuild();
-    // On an opening that found no damage: a record whose display name, file name or path no longer names its
-    // recording (a flipped bit in a text, which SQLite's checks cannot see) gets them from the file's name
-    // again; a row that names no file (CDRecord::namesAFile) is removed, here and in rebuild(). Answers 1
-    // when something was mended or removed and saved, else 0.
-    static size_t mendRecords();
+    // After an opening that found no damage, which still may have lost its last commits (a log removed, cut
+    // or garbled after the process was killed: SQLite drops the commits it cannot read and opens cleanly):
+    // adds back exactly what rebuild() would and no store entry names, so nothing stored gets a second entry
+    // (stories by id, in the downloaded folders or still downloading; recordings by every name a record
+    // gives its file, see CDRecord). It first mends what SQLite's checks cannot see: a record whose display
+    // name, file name or path no longer names its recording gets them from the file's name again, and a row
+    // that names no file (CDRecord::namesAFile) is removed, here and in rebuild(). Logs a line when it added
+    // anything.
+    static Rebuilt addMissing();
+    // What the user is told after addMissing() added something (how many stories and recordings came
+    // back); empty when it added nothing.
+    static std::string addedBackMessage(const Rebuilt& added);
 
     // The story's record beside its files, written when it enters a downloaded folder, removed when it
     // leaves them. Failures are logged: the record only helps a later rebuild.

@@ -1,6 +1,8 @@
 // The local library after its store file was damaged or lost: rebuilt from what the home holds (stories
 // downloaded, recordings), the user told once the first screen is up; a store that cannot be opened is told
-// too; the log is copied into the file when the app leaves, so that losing it loses nothing.
+// too; the log is copied into the file when the app leaves, so that losing it loses nothing. A store that
+// opens cleanly after its log was lost, cut or garbled by a kill gets back exactly what it lacks, and the
+// user is told how much came back, at the next launch if this one ended first.
 #include "app/foundation/MWLibraryRecovery.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
+#include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 
@@ -108,6 +112,59 @@ int64_t rowsInFileAlone(const std::string& path, const std::string& table) {
     return rows;
 }
 
+// Rows of a table in a copy of the file with its log, as SQLite reads them at the next opening.
+int64_t rowsWithLog(const std::string& path, const std::string& table) {
+    testing_support::TempDir copy;
+    fs::copy_file(path, copy / "copy.sqlite");
+    if (fs::exists(path + "-wal")) fs::copy_file(path + "-wal", copy / "copy.sqlite-wal");
+    sqlite3* db = nullptr;
+    int64_t rows = -1;
+    if (sqlite3_open((copy / "copy.sqlite").string().c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// What the user is told after stories and recordings came back, written out here.
+std::string addedBackNotice(int64_t stories, int64_t records) {
+    std::string what;
+    if (stories > 0) what = std::to_string(stories) + "个故事";
+    if (stories > 0 && records > 0) what += "和";
+    if (records > 0) what += std::to_string(records) + "段录音";
+    return "本地资料库缺少部分内容，已从本地文件找回" + what;
+}
+
+std::vector<std::string> alertMessages() {
+    std::vector<std::string> out;
+    for (const auto& alert : ui::Application::shared().visibleAlerts())
+        out.push_back(alert->message());
+    return out;
+}
+
+// The notices kept for the next launch, as the preferences file on disk holds them (what a kill keeps).
+core::Json noticesOnDisk() {
+    auto defaults = core::PropertyList::read(core::UserDefaults::standard()->path());
+    if (!defaults || !defaults->is_object() || !defaults->contains(GWStore::kPendingNoticesKey))
+        return core::Json::array();
+    return (*defaults)[GWStore::kPendingNoticesKey];
+}
+
+void execOnFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 class LibraryRecoveryTest : public MWStoreTestHome {
 protected:
     static std::string libraryPath() { return core::AppFolders::documents() + "/CDLocalStorys_DB.sqlite"; }
@@ -123,6 +180,12 @@ protected:
     // What the app holds after three downloads (an audio story, an enciphered one, a video), a story
     // downloaded by an older version (no record beside its file) and one recording, its store closed.
     void makeLibrary() {
+        // The launch opens the library before anything is downloaded or recorded.
+        onWorkQueue([] {
+            MWLocalStoryHandler::createDownloadFolder();
+            MWLocalStoryHandler::createLocalFolder();
+            MWLocalStoryHandler::createLocalVideoFolder();
+        });
         writeFile(MWUtilityClass::fileWithPath("301_0.mp3"), id3v23Title("小熊过河") + infoFrame(40));
         writeFile(MWUtilityClass::fileWithPath("302_1.mp3"), std::string(600, '\x33'));
         writeFile(MWUtilityClass::fileWithPath("303.mp4"), std::string(600, '\x44'));
@@ -130,9 +193,6 @@ protected:
         const std::string mp3 = std::string(kRecording) + "20140501120000.mp3";
         writeFile(MWUtilityClass::fileWithPath("recorders/" + mp3), infoFrame(115));
         onWorkQueue([mp3] {
-            MWLocalStoryHandler::createDownloadFolder();
-            MWLocalStoryHandler::createLocalFolder();
-            MWLocalStoryHandler::createLocalVideoFolder();
             MWLocalStoryHandler::moveStorysFromDownloadToLocal(
                 {story(301, "小熊过河"), story(302, "月亮船"), story(303, "动画片", true)});
             MWLocalStoryHandler::addStoryToLocal(story(304, "小兔子乖乖"));
@@ -145,11 +205,284 @@ protected:
             ASSERT_TRUE(CDRecord::saveCurrentContext());
         });
         core::files::remove(MWLibraryRecovery::storyInfoPath(304)); // an older version wrote none
+        closeLibrary();
+    }
+
+    static void closeLibrary() {
         GWStore::closeOpenStores();
         core::RunLoop::main()->runUntilIdle();
         GWStore::resetRegistry();
     }
+
+    static std::string recordingFile(const std::string& mp3) {
+        return MWUtilityClass::fileWithPath("recorders/" + mp3);
+    }
+
+    // A recording saved as the confirm screen saves it: its record, then its MP3.
+    static void saveRecording(const std::string& display, const std::string& mp3, core::TimePoint made) {
+        auto record = CDRecord::createNewObject();
+        ASSERT_TRUE(record->setDisplay_name(display));
+        ASSERT_TRUE(record->setAudio_fileName(mp3));
+        record->setAudio_path(recordingFile(mp3));
+        record->setCreate_ts(made);
+        record->setHasConvertMp3(true);
+        ASSERT_TRUE(CDRecord::saveCurrentContext());
+        writeFile(recordingFile(mp3), infoFrame(115));
+    }
+
+    // Eight stories (six audio, two videos) and two recordings, the last two stories and the second
+    // recording saved after the log was last copied into the file, as a process killed then leaves them.
+    // Answers the file and the log as the kill left them (the store is then closed cleanly).
+    struct Killed {
+        std::string file, log;
+    };
+    Killed makeLibraryKilledAfterLastCheckpoint() {
+        GWStore::resetRegistry();
+        GWStore::init();
+        // The launch opens the library before anything is downloaded or recorded.
+        onWorkQueue([] {
+            MWLocalStoryHandler::createDownloadFolder();
+            MWLocalStoryHandler::createLocalFolder();
+            MWLocalStoryHandler::createLocalVideoFolder();
+        });
+        for (int64_t id = 401; id <= 408; ++id) {
+            if (id == 404 || id == 408)
+                writeFile(MWUtilityClass::fileWithPath(std::to_string(id) + ".mp4"),
+                          std::string(600, '\x44'));
+            else if (id % 2) // enciphered (story() gives odd ids encrypt 1)
+                writeFile(MWUtilityClass::fileWithPath(std::to_string(id) + "_1.mp3"),
+                          std::string(600, '\x33'));
+            else
+                writeFile(MWUtilityClass::fileWithPath(std::to_string(id) + "_0.mp3"),
+                          id3v23Title("故事" + std::to_string(id)) + infoFrame(40));
+        }
+        onWorkQueue([] {
+            MWLocalStoryHandler::moveStorysFromDownloadToLocal({story(401, "故事401"), story(402, "故事402"),
+                                                                story(403, "故事403"),
+                                                                story(404, "故事404", true)});
+            MWLocalStoryHandler::addStoryToLocal(story(405, "故事405"));
+            MWLocalStoryHandler::addStoryToLocal(story(406, "故事406"));
+            saveRecording("小熊的歌", "小熊的歌20140501120000.mp3", kNoon);
+        });
+        GWStore::checkpointOpenStores();
+        onWorkQueue([] {
+            MWLocalStoryHandler::moveStorysFromDownloadToLocal(
+                {story(407, "故事407"), story(408, "故事408", true)});
+            saveRecording("月亮船", "月亮船20140502120000.mp3", kNoon + 86400);
+        });
+        EXPECT_EQ(rowsInFileAlone(libraryPath(), "ZCDRecord"), 1); // the rest waits in the log
+        Killed killed;
+        killed.file = *core::files::readAll(libraryPath());
+        killed.log = *core::files::readAll(libraryPath() + "-wal");
+        closeLibrary();
+        return killed;
+    }
+
+    static std::set<int64_t> idsOf(const MWLocalStoryHandler::Stories& stories) {
+        std::set<int64_t> ids;
+        for (const auto& s : stories)
+            ids.insert(s->storyID());
+        return ids;
+    }
+
+    // The library holds every story and recording of makeLibraryKilledAfterLastCheckpoint() once.
+    static void expectWholeLibrary() {
+        auto audio = MWLocalStoryHandler::readStorysFromLocal();
+        auto video = MWLocalStoryHandler::readStorysFromLocalVideo();
+        EXPECT_EQ(audio.size(), 6u);
+        EXPECT_EQ(idsOf(audio), (std::set<int64_t>{401, 402, 403, 405, 406, 407}));
+        EXPECT_EQ(video.size(), 2u);
+        EXPECT_EQ(idsOf(video), (std::set<int64_t>{404, 408}));
+        EXPECT_EQ(namesOf(audio)[407], "故事407"); // from its record beside the file
+        EXPECT_EQ(rowsWithLog(libraryPath(), "ZCDStory"), 8);
+        auto records = CDRecord::getOrderedByCreateTime();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(recordingNames(), (std::set<std::string>{"小熊的歌", "月亮船"}));
+        for (const auto& record : records)
+            EXPECT_TRUE(record->localExist());
+        EXPECT_EQ(rowsWithLog(libraryPath(), "ZCDRecord"), 2);
+    }
+
+    // The launch's first screen comes up: the notices waiting for it show. Answers the alerts' messages and
+    // dismisses them.
+    static std::vector<std::string> becomeActiveAndReadAlerts() {
+        core::RunLoop::main()->runUntilIdle();
+        ui::Application::shared().becomeActive();
+        core::RunLoop::main()->runUntilIdle();
+        auto messages = alertMessages();
+        const auto alerts = ui::Application::shared().visibleAlerts(); // a copy: dismissing changes it
+        for (const auto& alert : alerts)
+            alert->dismissWithClickedButtonIndex(0, false);
+        ui::Application::shared().resignActive();
+        return messages;
+    }
 };
+
+// A kill leaves the last commits in the store's log; with the log removed, garbled or cut, SQLite opens the
+// file cleanly without them. The opening adds back exactly the stories and recordings whose files the home
+// holds and no entry names (none twice), logs it and tells the user how many came back; the next opening
+// adds nothing and tells nothing.
+TEST_F(LibraryRecoveryTest, AnOpeningThatLostTheLogsLastCommitsAddsBackWhatItLacksOnce) {
+    struct Case {
+        const char* name;
+        std::string (*damage)(const std::string& log);
+    };
+    const Case cases[] = {
+        {"log whole", [](const std::string& log) { return log; }},
+        {"log removed", [](const std::string&) { return std::string(); }},
+        {"log cut in half", [](const std::string& log) { return log.substr(0, log.size() / 2); }},
+        {"log garbled from its middle",
+         [](const std::string& log) {
+             return log.substr(0, log.size() / 2) + std::string(log.size() - log.size() / 2, '\x5a');
+         }},
+        {"log header garbled",
+         [](const std::string& log) { return std::string(32, '\x5a') + log.substr(32); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir caseHome;
+        core::AppHomeScope scope(caseHome.str());
+        const Killed killed = makeLibraryKilledAfterLastCheckpoint();
+        ASSERT_TRUE(core::files::writeAtomically(libraryPath(), killed.file));
+        core::files::remove(libraryPath() + "-shm");
+        core::files::remove(libraryPath() + "-wal");
+        if (const std::string log = c.damage(killed.log); !log.empty())
+            ASSERT_TRUE(core::files::writeAtomically(libraryPath() + "-wal", log));
+        // What SQLite will read of it, counted on a copy.
+        const int64_t missingStories = 8 - rowsWithLog(libraryPath(), "ZCDStory");
+        const int64_t missingRecords = 2 - rowsWithLog(libraryPath(), "ZCDRecord");
+        if (std::string(c.name) == "log whole") EXPECT_EQ(missingStories + missingRecords, 0);
+        if (std::string(c.name) == "log removed") {
+            EXPECT_EQ(missingStories, 2);
+            EXPECT_EQ(missingRecords, 1);
+        }
+
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            GWStore::init();
+            expectWholeLibrary();
+            const auto told = becomeActiveAndReadAlerts();
+            if (opening == 0 && missingStories + missingRecords > 0) {
+                EXPECT_EQ(told, std::vector<std::string>{addedBackNotice(missingStories, missingRecords)});
+            } else {
+                EXPECT_TRUE(told.empty()) << told.front();
+            }
+            EXPECT_EQ(noticesOnDisk(), core::Json::array());
+            closeLibrary();
+        }
+    }
+}
+
+// The brief's figures, said as the user reads them.
+TEST_F(LibraryRecoveryTest, TheNoticeSaysHowManyStoriesAndRecordingsCameBack) {
+    EXPECT_EQ(MWLibraryRecovery::addedBackMessage({2, 1}),
+              "本地资料库缺少部分内容，已从本地文件找回2个故事和1段录音");
+    EXPECT_EQ(MWLibraryRecovery::addedBackMessage({3, 0}), "本地资料库缺少部分内容，已从本地文件找回3个故事");
+    EXPECT_EQ(MWLibraryRecovery::addedBackMessage({0, 1}), "本地资料库缺少部分内容，已从本地文件找回1段录音");
+    EXPECT_EQ(MWLibraryRecovery::addedBackMessage({0, 0}), "");
+}
+
+// Records written by this and older versions name their file in several ways: a path relative to Documents,
+// an absolute path under an earlier home, no path, a path where the file name belongs, or a file name that
+// an older rename left behind (the file renamed to the new display name with its stamp, which is how
+// localExist() finds it). Each is the record of its file: no opening gives that file a second record or
+// tells the user anything.
+TEST_F(LibraryRecoveryTest, RecordsStoredInAnyOfTheirFormsGetNoSecondRecord) {
+    makeLibraryInAFreshRegistry();
+    GWStore::init();
+    struct Stored {
+        const char* display;
+        const char* file; // in the recordings folder
+        core::TimePoint made;
+    };
+    const Stored stored[] = {
+        {"月亮船", "月亮船20140502120000.mp3", kNoon + 86400},
+        {"小白兔", "小白兔20140503120000.mp3", kNoon + 2 * 86400},
+        {"新名字", "新名字20140504120000.mp3", kNoon + 3 * 86400},
+        {"大灰狼", "大灰狼20140505120000.mp3", kNoon + 4 * 86400},
+    };
+    onWorkQueue([&] {
+        for (const auto& r : stored)
+            saveRecording(r.display, r.file, r.made);
+    });
+    closeLibrary();
+    execOnFile(
+        libraryPath(),
+        "UPDATE ZCDRecord SET audio_path = '/var/mobile/Applications/OLD/Documents/daduZudod/recorders/"
+        "月亮船20140502120000.mp3' WHERE display_name = '月亮船';"
+        "UPDATE ZCDRecord SET audio_path = NULL, audio_fileName = 'daduZudod/recorders/"
+        "小白兔20140503120000.mp3' WHERE display_name = '小白兔';"
+        "UPDATE ZCDRecord SET audio_fileName = '旧名字20140504120000.mp3', audio_path = "
+        "'daduZudod/recorders/旧名字20140504120000.mp3' WHERE display_name = '新名字';"
+        "UPDATE ZCDRecord SET audio_path = NULL WHERE display_name = '大灰狼';");
+    ASSERT_EQ(rowsInFileAlone(libraryPath(), "ZCDRecord"), 5);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        GWStore::init();
+        auto records = CDRecord::getOrderedByCreateTime();
+        EXPECT_EQ(records.size(), 5u);
+        EXPECT_EQ(recordingNames(),
+                  (std::set<std::string>{kRecording, "月亮船", "小白兔", "新名字", "大灰狼"}));
+        for (const auto& record : records)
+            EXPECT_TRUE(record->localExist()) << record->display_name().value_or("");
+        EXPECT_TRUE(becomeActiveAndReadAlerts().empty());
+        closeLibrary();
+        EXPECT_EQ(rowsInFileAlone(libraryPath(), "ZCDRecord"), 5);
+    }
+    // The renamed one now names the file it has.
+    GWStore::init();
+    for (const auto& record : CDRecord::getOrderedByCreateTime()) {
+        if (record->display_name() != "新名字") continue;
+        EXPECT_EQ(record->audio_fileName(), "新名字20140504120000.mp3");
+        EXPECT_EQ(record->audio_path(), recordingFile("新名字20140504120000.mp3"));
+    }
+}
+
+// A launch that rebuilt its library or added back what it lacked and ended before its first screen came up
+// (killed) leaves the notice to the next launch, which shows it once; the launch after shows nothing.
+TEST_F(LibraryRecoveryTest, ANoticeALaunchDidNotLiveToShowIsShownByTheNextLaunch) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& path);
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"store emptied", [](const std::string& p) { fs::resize_file(p, 0); }, GWStore::kStoreRebuiltMessage},
+        {"log lost",
+         [](const std::string& p) {
+             // The recording's row gone, as a lost log takes it.
+             execOnFile(p, "DELETE FROM ZCDRecord");
+         },
+         "本地资料库缺少部分内容，已从本地文件找回1段录音"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir caseHome;
+        core::AppHomeScope scope(caseHome.str());
+        makeLibraryInAFreshRegistry();
+        c.damage(libraryPath());
+        GWStore::init();
+        EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 3u); // the store opened
+        // Kept on disk before the first screen: what a kill now keeps.
+        EXPECT_EQ(noticesOnDisk(), core::Json::array({c.notice}));
+        // The kill: the notice waiting for the first screen is gone with the process.
+        core::RunLoop::main()->clear();
+        GWStore::resetRegistry();
+        core::UserDefaults::resetStandard();
+
+        GWStore::init();
+        EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 3u);
+        EXPECT_EQ(becomeActiveAndReadAlerts(), std::vector<std::string>{c.notice});
+        EXPECT_EQ(noticesOnDisk(), core::Json::array());
+        closeLibrary();
+
+        GWStore::init();
+        EXPECT_EQ(CDRecord::getOrderedByCreateTime().size(), 1u);
+        EXPECT_TRUE(becomeActiveAndReadAlerts().empty());
+        closeLibrary();
+    }
+}
 
 TEST_F(LibraryRecoveryTest, ADamagedOrLostLibraryIsRebuiltFromTheHomesFilesAndTheUserIsTold) {
     struct Case {
