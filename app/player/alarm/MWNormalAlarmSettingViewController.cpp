@@ -19,9 +19,12 @@ double alarmScreenHeight() {
     return ui::Screen::main().bounds().height();
 }
 
-// Button i of a row: three to a line, 100 points apart; 35 points between the lines.
+// Choice i of a row: three to a line, 100 points apart; 35 points between the lines. The button is the
+// whole choice, its 20-point circle and the words beside it, so a finger on the words picks it too; the
+// circle sits at its left, 6 points in, the words over the rest.
+constexpr double kCircleInset = 6;
 ui::Rect buttonFrame(int i) {
-    return ui::Rect((i % 3) * 100 + 10, (i / 3) * 35 + 47.5, 20, 20);
+    return ui::Rect((i % 3) * 100 + 10 - kCircleInset, (i / 3) * 35 + 40, 100, 35);
 }
 ui::Rect labelFrame(int i) {
     return ui::Rect((i % 3) * 100 + 34, (i / 3) * 35 + 50, 70, 15);
@@ -103,18 +106,22 @@ std::shared_ptr<ui::View> makeRow(double y, double width, const std::string& tit
         auto button = ui::Button::create(ui::ButtonType::Custom, buttonFrame(i));
         button->setImageNamed(kNormalImage, ui::ControlStateNormal);
         button->setImageNamed(kSelectedImage, ui::ControlStateSelected);
+        button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+        button->setContentEdgeInsets(ui::EdgeInsets{0, kCircleInset, 0, 0});
         button->setTag(i);
         // The round button is only a picture: it answers to the words beside it.
         button->setAccessibilityLabel(text);
-        row->addSubview(button);
-        buttons.push_back(button);
 
+        // The words lie under the button, which takes their touches.
         auto label = ui::make<ui::Label>(labelFrame(i));
         label->setText(text);
         label->setFont(ui::Font::system(15));
         label->setTextColor(ui::Color::black());
+        label->setUserInteractionEnabled(false);
         row->addSubview(label);
         labels.push_back(label);
+        row->addSubview(button);
+        buttons.push_back(button);
     }
     return row;
 }

@@ -98,8 +98,10 @@ TEST_F(AlarmPanelTest, SlidesUpWithTwoRowsOfChoices) {
     }
     ASSERT_EQ(panel->timingButtons().size(), 6u);
     ASSERT_EQ(panel->countingButtons().size(), 5u);
-    // Three to a line: the fifth button starts the second line's middle column.
-    EXPECT_EQ(panel->countingButtons()[4]->frame(), ui::Rect(110, 82.5, 20, 20));
+    // Three to a line: the fifth choice is the second line's middle column, its circle at the left.
+    EXPECT_EQ(panel->countingButtons()[4]->frame(), ui::Rect(104, 75, 100, 35));
+    panel->countingButtons()[4]->layoutIfNeeded();
+    EXPECT_EQ(panel->countingButtons()[4]->imageView()->frame(), ui::Rect(6, 7.5, 20, 20));
     EXPECT_EQ(panel->timingLabels()[5]->frame(), ui::Rect(234, 85, 70, 15));
     EXPECT_EQ(panel->countingButtons()[0]->superview()->frame(), ui::Rect(0, 120, 320, 120));
     EXPECT_EQ(panel->timingButtons()[2]->currentImageName(), "p_alarm_setting_normal");
@@ -145,6 +147,38 @@ TEST_F(AlarmPanelTest, ATapOnAChoiceStartsTheTimerAndStoresTheChoice) {
         EXPECT_EQ(heard, std::vector<std::string>{kMWAlarmDidStartedNotification}); // replaced, not stopped
     }
     EXPECT_EQ(host->closed, 0); // the panel stays open after a choice
+}
+
+TEST_F(AlarmPanelTest, AFingerOnTheWordsOrTheCirclePicksTheChoice) {
+    // Through the window's hit-testing, as a finger or a mouse: the middle of the words, their ends, and
+    // the circle beside them.
+    open();
+    struct Case {
+        bool timing;
+        size_t index;
+        double dx; // from the words' left edge, in points
+        const char* selected;
+    };
+    const Case cases[] = {
+        {false, 0, 20, "c0"}, // "2个"
+        {true, 0, 35, "t0"},  // "10分钟"
+        {true, 5, 2, "t5"},   // "60分钟"'s first character
+        {false, 3, 68, "c3"}, // past "5个", still its column
+        {true, 2, -14, "t2"}, // the circle of "30分钟"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        const auto& labels = c.timing ? panel->timingLabels() : panel->countingLabels();
+        const auto& label = labels[c.index];
+        const ui::Point at = label->convertPoint(ui::Point{c.dx, label->bounds().height() / 2}, nullptr);
+        ASSERT_TRUE(TestDriver::tapAt(at));
+        EXPECT_EQ(selection(), c.selected);
+        EXPECT_EQ(alarm()->state(), MWAlarm::kStateRunning);
+    }
+    // Between two lines of choices nothing is picked by accident: the words' own line only.
+    const auto& first = panel->timingLabels()[0];
+    ASSERT_TRUE(TestDriver::tapAt(first->convertPoint(ui::Point{20, 30}, nullptr))); // "40分钟" below
+    EXPECT_EQ(selection(), "t3");
 }
 
 TEST_F(AlarmPanelTest, TappingTheChosenButtonAgainCancels) {
