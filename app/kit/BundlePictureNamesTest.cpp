@@ -61,12 +61,11 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 const std::vector<BuiltNames>& builtNames() {
     static const std::vector<BuiltNames> table = {
-        // The tab buttons: "t_" + tab, + "_selected", + "_text".
+        // The tab buttons: "t_" + tab, + "_selected".
         {"app/shell/tabbar/MWTabBarItemsView.cpp",
-         {"t_", "_selected", "_text"},
-         {"t_home", "t_home_selected", "t_home_text", "t_category", "t_category_selected", "t_category_text",
-          "t_babyshow", "t_babyshow_selected", "t_babyshow_text", "t_mine", "t_mine_selected",
-          "t_mine_text"}},
+         {"t_", "_selected"},
+         {"t_home", "t_home_selected", "t_category", "t_category_selected", "t_babyshow",
+          "t_babyshow_selected", "t_mine", "t_mine_selected"}},
         // The welcome pages' dots, five pages.
         {"app/shell/MWNewSplash40View.cpp",
          {"welcome_page_count_", "_selected"},

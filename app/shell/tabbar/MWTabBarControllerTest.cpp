@@ -494,6 +494,39 @@ TEST_F(TabBarTest, TheMiniPlayersTextsReadOnTheBar) {
     EXPECT_EQ(faint, std::vector<std::string>{});
 }
 
+// Each tab's name reads under its icon tile: in words of at least 10 points, wholly below the tile and
+// inside the bar, and a tap on the name selects the tab; the screen audit finds the names neither cut nor
+// overlapped.
+TEST_F(TabBarTest, TheTabNamesReadUnderTheirIcons) {
+    const char* names[] = {"首页", "分类", "宝贝秀", "我的"};
+    const auto& items = tabs->itemsView()->tabItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto& label = items[i]->nameLabel();
+        EXPECT_EQ(label->text(), names[i]);
+        EXPECT_GE(label->font().pointSize(), 10);
+        auto button = items[i]->button();
+        button->layoutIfNeeded();
+        const ui::Rect tile = button->imageView()->convertRect(button->imageView()->bounds(), items[i].get());
+        const ui::Size words = label->font().sizeOfText(names[i], 1000, 1);
+        // The words as drawn: centred in the label, vertically too.
+        const ui::Rect frame = label->frame();
+        EXPECT_GE(frame.y() + (frame.height() - words.height) / 2, tile.maxY()) << "below the tile";
+        EXPECT_LE(words.height, frame.height());
+        EXPECT_LE(words.width, frame.width());
+        EXPECT_LE(frame.maxY(), items[i]->bounds().height()) << "inside the bar";
+    }
+    ASSERT_TRUE(ui::TestDriver::tapAt(items[2]->nameLabel()->convertPoint(ui::Point{30, 7}, nullptr)));
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    std::vector<std::string> findings;
+    for (const auto& f : ui::ScreenAudit().run().findings) {
+        if (f.viewPath.find("MWTabBarItem") != std::string::npos)
+            findings.push_back(f.viewPath + ": " + f.reason);
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{});
+}
+
 // The turn a view is drawn with (its own transform and its layer's, as the renderer combines them), in
 // [0, 2π).
 double shownTurn(const ui::View& view) {

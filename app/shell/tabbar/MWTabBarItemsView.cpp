@@ -3,6 +3,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWTabPlayingButton.h"
+#include "platform/ui/Font.h"
 
 MWTabBarButton::MWTabBarButton(const ui::Rect& frame, std::string normal, std::string selected,
                                std::string highlight)
@@ -24,14 +25,22 @@ void MWTabBarButton::setPressed(bool pressed) {
     }
 }
 
-MWTabBarItem::MWTabBarItem(ui::Point origin, const std::string& normal, const std::string& pressed)
+MWTabBarItem::MWTabBarItem(ui::Point origin, const std::string& normal, const std::string& pressed,
+                           const std::string& name)
     : ui::View(ui::Rect(origin.x, origin.y, 60, 49)) {
     setBackgroundColor(ui::Color::clear());
     button_ = std::make_shared<MWTabBarButton>(ui::Rect(0, 0, 60, 49), normal, pressed, pressed);
-    button_->setImageEdgeInsets(ui::EdgeInsets{2, 13, 14, 13});
-    textImageView_ = ui::make<ui::ImageView>(ui::Rect(12, 31, 35, 13));
-    textImageView_->setUserInteractionEnabled(false);
-    addSubview(textImageView_);
+    // The 34 x 33 icon tile 1 point from the top (centred, then moved up by half the insets' difference),
+    // so that the name fits whole below it.
+    button_->setImageEdgeInsets(ui::EdgeInsets{1, 13, 15, 13});
+    nameLabel_ = ui::make<ui::Label>(ui::Rect(0, kNameTop, 60, 49 - kNameTop));
+    nameLabel_->setText(name);
+    nameLabel_->setFont(ui::Font::system(kNameFontSize));
+    nameLabel_->setTextColor(ui::Color::rgb(93, 93, 93));
+    nameLabel_->setTextAlignment(ui::TextAlignment::Center);
+    nameLabel_->setBackgroundColor(ui::Color::clear());
+    nameLabel_->setUserInteractionEnabled(false);
+    addSubview(nameLabel_);
     addSubview(button_);
 }
 
@@ -63,17 +72,16 @@ std::shared_ptr<ui::View> MWTabBarItemsView::makeFlag(ui::Point origin) {
 
 void MWTabBarItemsView::initUI() {
     const char* names[] = {"home", "category", "babyshow", "mine"};
-    // The tab's name as its text picture shows it: what a reader of the screen (and `tap`) finds it by.
+    // The tab's name, shown under its icon: also what a reader of the screen (and `tap`) finds it by.
     const char* spoken[] = {"首页", "分类", "宝贝秀", "我的"};
     const double xs[] = {4, 64, 195, 256};
     for (int i = 0; i < 4; ++i) {
         std::string name = names[i];
-        auto item =
-            std::make_shared<MWTabBarItem>(ui::Point{xs[i], 0}, "t_" + name, "t_" + name + "_selected");
+        auto item = std::make_shared<MWTabBarItem>(ui::Point{xs[i], 0}, "t_" + name,
+                                                   "t_" + name + "_selected", spoken[i]);
         item->button()->setTag(i);
         item->button()->setAccessibilityLabel(spoken[i]);
         item->button()->setExclusiveTouch(true);
-        item->textImageView()->setImageNamed("t_" + name + "_text");
         tabItems_.push_back(item);
     }
     playingButton_ = MWTabPlayingButton::create(ui::Rect(136, 0, 48, 48));

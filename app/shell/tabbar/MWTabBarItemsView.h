@@ -11,6 +11,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 class MWTabPlayingButton;
 
@@ -31,16 +32,21 @@ private:
     std::string highlightedImageName_;
 };
 
-// One tab: the button over its text picture, 60 x 49.
+// One tab, 60 x 49: the button's icon tile at the top and the tab's name under it, in words of
+// kNameFontSize points (the button spans both, so a tap on the name is the tab's).
 class MWTabBarItem : public ui::View {
 public:
-    MWTabBarItem(ui::Point origin, const std::string& normal, const std::string& pressed);
+    static constexpr double kNameFontSize = 11;
+    static constexpr double kNameTop = 34;
+
+    MWTabBarItem(ui::Point origin, const std::string& normal, const std::string& pressed,
+                 const std::string& name);
     const std::shared_ptr<MWTabBarButton>& button() const { return button_; }
-    const std::shared_ptr<ui::ImageView>& textImageView() const { return textImageView_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
 
 private:
     std::shared_ptr<MWTabBarButton> button_;
-    std::shared_ptr<ui::ImageView> textImageView_;
+    std::shared_ptr<ui::Label> nameLabel_;
 };
 
 class MWTabBarItemsView : public ui::View {
