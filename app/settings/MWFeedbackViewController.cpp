@@ -139,17 +139,25 @@ void MWFeedbackViewController::viewDidLoad() {
     sdk::Feedback::shared().setAppkey(MWSettingAddresses::feedbackKey(),
                                       std::weak_ptr<sdk::FeedbackDelegate>(self));
     view()->setBackgroundColor(ui::Color::clear());
-    // The keyboard's notices carry its height and its animation time; going away is a keyboard 0 high.
+    // The keyboard's notices carry its height and its animation time; going away is a keyboard 0 high. A
+    // keyboard of no height (the desktop's, typed on without one on screen) moves nothing: the input bar
+    // stays at the foot, and its going away has nothing to put back.
     std::weak_ptr<MWFeedbackViewController> weakSelf = self;
     auto& center = core::NotificationCenter::defaultCenter();
     keyboardShowObserver_ =
         center.addObserver(ui::kKeyboardWillShowNotification, [weakSelf](const core::Notification& n) {
-            if (auto page = weakSelf.lock())
-                page->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
+            auto page = weakSelf.lock();
+            const double height = n.userInfo.value("height", 0.0);
+            if (!page || !(height > 0)) return;
+            page->keyboardRoom_ = height;
+            page->keyboardWillChange(height, n.userInfo.value("duration", 0.0));
         });
     keyboardHideObserver_ =
         center.addObserver(ui::kKeyboardWillHideNotification, [weakSelf](const core::Notification& n) {
-            if (auto page = weakSelf.lock()) page->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
+            auto page = weakSelf.lock();
+            if (!page || !(page->keyboardRoom_ > 0)) return;
+            page->keyboardRoom_ = 0;
+            page->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
         });
 
     const ui::Rect screen = ui::Screen::main().bounds();

@@ -129,6 +129,8 @@ private:
     core::Timer refreshTimer_;
     core::ObserverToken keyboardShowObserver_;
     core::ObserverToken keyboardHideObserver_;
+    // The height of the keyboard the page made room for (0: none, the page at rest).
+    double keyboardRoom_ = 0;
 };
 
 class MWFeedbackCheck {

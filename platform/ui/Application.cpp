@@ -1,9 +1,12 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
+#include "platform/core/Clock.h"
+#include "platform/core/Dates.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
@@ -358,6 +361,15 @@ void Application::expireBackgroundTasks() {
     for (auto& [identifier, handler] : expiring) {
         if (handler) handler();
     }
+}
+
+std::string Application::statusBarTime() {
+    return core::formatDate(core::Clock::current(), "HH:mm");
+}
+
+int64_t Application::statusBarMinute() {
+    // Zones differ from UTC by whole minutes (the ones in use), so the local minute turns with this one.
+    return static_cast<int64_t>(std::floor(core::Clock::current() / 60));
 }
 
 } // namespace ui

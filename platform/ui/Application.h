@@ -127,6 +127,11 @@ public:
         statusBarStyle_ = s;
     }
     Rect statusBarFrame() const { return statusBarHidden_ ? Rect() : Rect(0, 0, 320, 20); }
+    // The status bar's clock: the local time of core::Clock as "HH:mm" (24-hour, the default time zone).
+    static std::string statusBarTime();
+    // The minute the status bar's clock shows (whole minutes of core::Clock since the epoch): a window
+    // that keeps its picture draws the bar again when it changes.
+    static int64_t statusBarMinute();
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool d) { idleTimerDisabled_ = d; }
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }

@@ -519,8 +519,9 @@ void Renderer::drawScreen(cairo_t* cr) {
             cairo_rotate(cr, kPi / 2);
             barWidth = screen.height();
         }
-        drawText(cr, "9:41", Font::boldSystem(12), light ? Color::whiteColor() : Color::black(),
-                 Rect(0, 0, barWidth, 20), TextAlignment::Center, 1, LineBreakMode::Clip);
+        drawText(cr, Application::statusBarTime(), Font::boldSystem(12),
+                 light ? Color::whiteColor() : Color::black(), Rect(0, 0, barWidth, 20),
+                 TextAlignment::Center, 1, LineBreakMode::Clip);
     }
     cairo_restore(cr);
 }

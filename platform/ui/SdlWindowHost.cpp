@@ -133,6 +133,10 @@ void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
     // Work on the main loop (a timer, a reply, a notice) changes the picture only when it marked a view.
     (void)loop->runUntilIdle();
     if (View::displayMarkCount() != marksDrawn_) needsRedraw_ = true;
+    // The status bar's clock turns a minute on its own, marking no view.
+    if (!Application::shared().isStatusBarHidden() &&
+        Application::statusBarMinute() != shown_.statusBarMinute)
+        needsRedraw_ = true;
     notePictureChanges();
     updateTurn();
     updateTextInput();
@@ -315,7 +319,7 @@ void SdlWindowHost::updateTextInput() {
     auto responder = Application::shared().textInputResponder();
     if (responder == textResponder_.lock() && (responder != nullptr) == keyboardShown_) return;
     auto& center = core::NotificationCenter::defaultCenter();
-    const core::Json info{{"height", kKeyboardHeight},
+    const core::Json info{{"height", keyboardHeight_},
                           {"duration", kKeyboardAnimationDuration},
                           {"curve", kKeyboardAnimationCurve}};
     if (!responder) {
@@ -370,6 +374,7 @@ SdlWindowHost::Shown SdlWindowHost::screenState(int width, int height) const {
     }
     shown.statusBarHidden = app.isStatusBarHidden();
     shown.statusBarStyle = static_cast<int>(app.statusBarStyle());
+    shown.statusBarMinute = app.isStatusBarHidden() ? 0 : Application::statusBarMinute();
     shown.screen = Screen::main().bounds().size;
     shown.surface = {double(width), double(height)};
     return shown;

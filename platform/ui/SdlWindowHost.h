@@ -23,8 +23,9 @@
 //   text view; Backspace deletes, Return presses the field's return key.
 //   Whenever a text field or text view becomes, or stops being, first responder, the host posts
 //   kKeyboardWillShowNotification / kKeyboardWillHideNotification on the default centre, with user info
-//   {"height": the keyboard's height in points, "duration": its animation time in seconds, "curve": its
-//   animation curve as an AnimationOptions curve value}, as the phone's keyboard does, and turns the
+//   {"height": the keyboard's height in points (0: the desktop shows no keyboard on screen; see
+//   setKeyboardHeight), "duration": its animation time in seconds, "curve": its animation curve as an
+//   AnimationOptions curve value}, as the phone's keyboard does, and turns the
 //   system's text input (the input method) on or off. The keyboard keeps its height while it shows, so
 //   kKeyboardWillChangeFrameNotification (same user info), which screens observe for a keyboard that
 //   changes size, is not posted by this host.
@@ -78,7 +79,7 @@ public:
     // The longest an idle turn waits for input. Work posted to the main run loop by other threads does not
     // wake SDL's wait, so it runs at most this late: one frame, which nobody sees.
     static constexpr std::chrono::milliseconds kIdleWait{16};
-    // The phone keyboard the notifications describe.
+    // The phone's on-screen keyboard, for a host told to stand for one (setKeyboardHeight).
     static constexpr double kKeyboardHeight = 216;
     static constexpr double kKeyboardAnimationDuration = 0.25;
     static constexpr unsigned kKeyboardAnimationCurve = AnimationOptionCurveEaseInOut;
@@ -98,6 +99,11 @@ public:
                                   std::optional<Size> remembered);
     // The window's size now, in pixels.
     Size windowSize() const;
+    // The height the keyboard notifications report. The desktop types on its own keyboard and shows none
+    // on screen, so 0 by default: screens keep their input bars at the foot. kKeyboardHeight makes the
+    // window announce the phone's keyboard (tests of screens that ride on it).
+    double keyboardHeight() const { return keyboardHeight_; }
+    void setKeyboardHeight(double height) { keyboardHeight_ = height; }
     ~SdlWindowHost();
     SdlWindowHost(const SdlWindowHost&) = delete;
     SdlWindowHost& operator=(const SdlWindowHost&) = delete;
@@ -192,6 +198,7 @@ private:
         std::vector<const View*> windows; // visible, back to front
         bool statusBarHidden = false;
         int statusBarStyle = 0;
+        int64_t statusBarMinute = 0; // the clock's minute while the bar shows, else 0
         Size screen;
         Size surface;
         bool operator==(const Shown&) const = default;
@@ -208,6 +215,7 @@ private:
     std::chrono::steady_clock::time_point lastFrame_{};
     std::weak_ptr<View> textResponder_; // the text field or view the keyboard is up for
     bool keyboardShown_ = false;
+    double keyboardHeight_ = 0;
     std::function<void()> closeHandler_;
     std::function<void()> audioDeviceAdded_;
 };

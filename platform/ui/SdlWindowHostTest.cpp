@@ -234,7 +234,7 @@ struct HostKeyboardLog {
         for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification}) {
             tokens.push_back(center.addObserver(name, [this](const core::Notification& n) {
                 seen.push_back(n.name);
-                EXPECT_EQ(n.userInfo.value("height", 0.0), SdlWindowHost::kKeyboardHeight);
+                EXPECT_EQ(n.userInfo.value("height", -1.0), 0.0) << "no keyboard on the desktop's screen";
                 EXPECT_EQ(n.userInfo.value("duration", 0.0), SdlWindowHost::kKeyboardAnimationDuration);
                 EXPECT_EQ(n.userInfo.value("curve", 99u), SdlWindowHost::kKeyboardAnimationCurve);
             }));

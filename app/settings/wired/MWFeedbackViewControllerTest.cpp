@@ -277,4 +277,29 @@ TEST_F(FeedbackKeyboardTest, TheInputBarRidesOverTheKeyboardAndTheTableKeepsItsE
     advance(0.5);
 }
 
+// On the desktop no keyboard shows on the screen (the window announces one of no height): typing, sending
+// and putting the keyboard away leave the input bar at the page's foot and the table as it was.
+TEST_F(FeedbackKeyboardTest, WithoutAKeyboardOnTheScreenTheInputBarStaysAtTheFoot) {
+    host->setKeyboardHeight(0);
+    nav->pushViewController(page, false);
+    advance(3.1);
+    const ui::Rect b = page->view()->bounds();
+    const ui::Rect restingBar = page->inputView()->frame();
+    const ui::Rect restingTable = page->tableView()->frame();
+    EXPECT_EQ(restingBar, ui::Rect(0, b.height() - 49, b.width(), 49)) << "at the foot";
+
+    ASSERT_TRUE(TestDriver::tap(page->textField()));
+    host->updateTextInput(); // the window's turn: a keyboard of no height
+    advance(ui::SdlWindowHost::kKeyboardAnimationDuration + 0.1);
+    EXPECT_EQ(page->inputView()->frame(), restingBar);
+    EXPECT_EQ(page->tableView()->frame(), restingTable);
+
+    ASSERT_TRUE(TestDriver::typeText(page->textField(), "录音没有声音"));
+    ASSERT_TRUE(TestDriver::tap(page->doneButton()));
+    host->updateTextInput(); // the keyboard goes away
+    advance(ui::SdlWindowHost::kKeyboardAnimationDuration + 0.1);
+    EXPECT_EQ(page->inputView()->frame(), restingBar);
+    EXPECT_EQ(page->tableView()->frame(), restingTable);
+}
+
 } // namespace

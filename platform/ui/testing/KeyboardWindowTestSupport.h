@@ -1,6 +1,7 @@
 #pragma once
 // A screen's fixture with the desktop window open over SDL's dummy video driver (no display is needed), so
-// that the screen meets the phone's keyboard as the window announces it (SdlWindowHost::updateTextInput()).
+// that the screen meets the phone's keyboard (SdlWindowHost::kKeyboardHeight) as the window announces it
+// (SdlWindowHost::updateTextInput()).
 //
 //     class CommentKeyboardTest : public ui::KeyboardWindowTest<CommentPageTest> {};
 //
@@ -28,6 +29,7 @@ protected:
         auto opened = SdlWindowHost::open("test");
         ASSERT_TRUE(opened.ok()) << opened.error().describe();
         host = std::move(*opened);
+        host->setKeyboardHeight(SdlWindowHost::kKeyboardHeight);
         this->advance(0.5);
     }
     void TearDown() override {
