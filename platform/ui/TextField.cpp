@@ -225,6 +225,35 @@ void TextField::drawPlaceholderInRect(cairo_t* cr, const Rect& rect) const {
     drawText(cr, placeholder_, font_, Color::white(0.7), rect, alignment_, 1, LineBreakMode::TailTruncation);
 }
 
+namespace {
+
+// The text as the field's one line shows it: a line break (a pasted text's, say) is a space, so the
+// text never wraps into a second line.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue; // CR LF is one break
+        }
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            out += ' ';
+        } else if (text.compare(i, 3, "\u2028") == 0 || text.compare(i, 3, "\u2029") == 0) {
+            out += ' '; // line and paragraph separators
+            i += 2;
+        } else if (text.compare(i, 2, "\xC2\x85") == 0) {
+            out += ' '; // next line
+            i += 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void TextField::draw(cairo_t* cr, const Rect&) const {
     Rect b = bounds();
     if (background_) {
@@ -246,7 +275,7 @@ void TextField::draw(cairo_t* cr, const Rect&) const {
         drawPlaceholderInRect(cr, textRect());
         return;
     }
-    std::string shown = text_;
+    std::string shown = oneLine(text_);
     if (secure_) {
         shown.clear();
         for (size_t i = 0; i < utf16Length(text_); ++i) {

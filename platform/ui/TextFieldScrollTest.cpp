@@ -52,6 +52,10 @@ TEST_F(TextFieldScrollTest, ALongTextStaysOnOneLineScrolledToTheCaretWhileEditin
         {"创建自定义列表创建自定义列表", true},                       // 14 characters of 17 points
         {"小兔子乖乖把门开开快点开开我要进来不开不开我不开呀", true}, // 25
         {"the quick brown fox jumps over the lazy dog and runs home", true},
+        // A pasted text's line breaks: still one line, its end at the caret.
+        {"小兔子乖乖\n把门开开", false},
+        {"小兔子乖乖把门开开\r\n快点开开我要进来不开不开我不开呀", true},
+        {"the quick brown fox\u2028jumps over the lazy dog and runs home", true},
     };
     for (const Case& c : cases) {
         for (bool editing : {false, true}) {
@@ -106,6 +110,15 @@ TEST_F(TextFieldScrollTest, TheClearButtonTypingAndEditingShowOnTheNextPicture) 
     const int typed = darkPixels(onScreen);
     EXPECT_GT(typed, 0);
     // The clear button empties the field, and the picture with it.
+    ASSERT_TRUE(TestDriver::tapAt(field->convertRect(field->clearButtonRect(), nullptr).center()));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(darkPixels(onScreen), 0);
+    // Whatever the text's length and its lines.
+    std::string longest;
+    for (int i = 0; i < 40; ++i)
+        longest += "小兔子乖乖把门开开\n";
+    ASSERT_TRUE(field->insertText(longest)); // pasted
+    EXPECT_GT(darkPixels(onScreen), 0);
     ASSERT_TRUE(TestDriver::tapAt(field->convertRect(field->clearButtonRect(), nullptr).center()));
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(darkPixels(onScreen), 0);
