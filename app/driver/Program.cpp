@@ -93,6 +93,7 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
         media::AudioRecorder::setDefaultInputSource(std::make_shared<media::SdlCaptureSource>());
     } else {
         media::AudioSession::sharedInstance()->setRecordPermission(media::RecordPermission::Denied);
+        media::AudioSession::sharedInstance()->setInputDeviceAvailable(false);
     }
     (*host)->setAudioDeviceAddedHandler([] { media::audioDeviceAdded(); });
     // Mail, store and update addresses leave the app through the desktop's opener.

@@ -183,9 +183,11 @@ bool MWStoryRecorder::canRecord() {
     media::AudioSession::sharedInstance()->requestRecordPermission([answer](bool granted) {
         *answer = granted;
         if (!granted) {
-            auto show = [] {
-                auto alert = std::make_shared<ui::AlertView>("", kMicrophoneRefusedMessage,
-                                                             std::weak_ptr<ui::AlertViewDelegate>{}, "关闭");
+            const bool noDevice = !media::AudioSession::sharedInstance()->hasInputDevice();
+            auto show = [noDevice] {
+                auto alert = std::make_shared<ui::AlertView>(
+                    "", noDevice ? kNoMicrophoneMessage : kMicrophoneRefusedMessage,
+                    std::weak_ptr<ui::AlertViewDelegate>{}, "关闭");
                 alert->show();
             };
             if (core::isMainThread()) {

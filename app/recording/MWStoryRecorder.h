@@ -58,6 +58,9 @@ public:
     static constexpr const char* kMp3Artist = "Mowlo";
     static constexpr const char* kMicrophoneRefusedMessage =
         "App需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风";
+    // The refusal of a machine without a microphone: no setting can help, a microphone must be plugged in.
+    static constexpr const char* kNoMicrophoneMessage =
+        "这台电脑上没有找到麦克风，暂时不能录音。\n请接上麦克风后再试。";
 
     // Made on first use (thread-safe) and kept for the whole run.
     static std::shared_ptr<MWStoryRecorder> sharedInstance();
@@ -76,7 +79,8 @@ public:
     static void createRecordsFolder();
 
     // The microphone permission: the platform's answer when decided; YES while the user is still asked (a
-    // later refusal shows the alert only). A refusal shows the alert "App需要访问您的麦克风。…" / "关闭".
+    // later refusal shows the alert only). A refusal shows the alert "App需要访问您的麦克风。…" / "关闭",
+    // or, on a machine with no microphone at all, kNoMicrophoneMessage / "关闭".
     bool canRecord();
 
     // A fresh raw-recording name: the local time as "yyyyMMddHHmmssSSS" (24-hour clock, milliseconds),

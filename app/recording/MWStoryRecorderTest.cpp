@@ -202,6 +202,29 @@ TEST_F(MWStoryRecorderTest, RefusedMicrophoneShowsTheAlertAndBlocksRecordingForT
     EXPECT_TRUE(r->isContinueRecord()) << "stays set for the rest of the run";
 }
 
+// A computer without a microphone: the alert says so plainly, with no advice about settings, and nothing
+// records.
+TEST_F(MWStoryRecorderTest, AMachineWithoutAMicrophoneSaysSoInsteadOfThePermissionAdvice) {
+    auto session = media::AudioSession::sharedInstance();
+    session->setInputDeviceAvailable(false);
+    for (auto permission : {media::RecordPermission::Denied, media::RecordPermission::Granted}) {
+        session->setRecordPermission(permission);
+        ui::Application::reset();
+        auto r = recorder();
+        EXPECT_FALSE(r->canRecord());
+        auto alert = ui::Application::shared().topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "这台电脑上没有找到麦克风，暂时不能录音。\n请接上麦克风后再试。");
+        EXPECT_EQ(alert->message().find("设置"), std::string::npos);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "关闭");
+    }
+    session->setInputDeviceAvailable(true);
+    session->setRecordPermission(media::RecordPermission::Granted);
+    ui::Application::reset();
+    EXPECT_TRUE(recorder()->canRecord());
+    EXPECT_FALSE(ui::Application::shared().topAlert());
+}
+
 TEST_F(MWStoryRecorderTest, GivingUpRemovesTheRawFileAndItsMixOnlyWhenTheRawFileWasThere) {
     auto r = recorder();
     r->initRecorder(r->newRecordFileName());

@@ -83,11 +83,21 @@ RecordPermission AudioSession::recordPermission() const {
     return permission_;
 }
 
+bool AudioSession::hasInputDevice() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inputDevice_;
+}
+
+void AudioSession::setInputDeviceAvailable(bool available) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputDevice_ = available;
+}
+
 void AudioSession::requestRecordPermission(std::function<void(bool granted)> completion) {
     RecordPermission permission;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        permission = permission_;
+        permission = inputDevice_ ? permission_ : RecordPermission::Denied;
         if (permission == RecordPermission::Undetermined) {
             pendingPermission_.push_back(std::move(completion));
             return;

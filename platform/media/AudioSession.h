@@ -69,6 +69,10 @@ public:
     std::string currentRoute() const;
 
     RecordPermission recordPermission() const;
+    // Whether the machine has a microphone at all (true until told otherwise). Without one every request
+    // is refused, whatever the permission, and the refusal can say why.
+    bool hasInputDevice() const;
+    void setInputDeviceAvailable(bool available);
     // Asks for the microphone: answered at once when decided, else when answerRecordPermission() is called.
     void requestRecordPermission(std::function<void(bool granted)> completion);
 
@@ -92,6 +96,7 @@ private:
     bool interrupted_ = false;
     std::string route_ = "Speaker";
     RecordPermission permission_ = RecordPermission::Granted;
+    bool inputDevice_ = true;
     std::vector<std::function<void(bool)>> pendingPermission_;
     InterruptionListener listener_;
 };
