@@ -2,8 +2,10 @@
 
 #include "app/community/browser/MWWebView.h"
 #include "app/foundation/MWImageCategories.h"
+#include "app/foundation/MWWebAddress.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 MWWebViewController::MWWebViewController() {
     setHidesBottomBarWhenPushed(true);
@@ -51,7 +53,31 @@ void MWWebViewController::setUrlStr(const std::string& url) {
 void MWWebViewController::setTheTitle(std::string title) {
     if (title == theTitle_) return;
     theTitle_ = std::move(title);
-    if (isViewLoaded()) setNewNavBarTitle(theTitle_);
+    if (isViewLoaded()) setNewNavBarTitle(shownTitle());
+}
+
+std::string MWWebViewController::shownTitle() const {
+    // An address is no title: the bar would show "http://127.0.0.1:3…", cut.
+    if (!theTitle_.empty() && !MWIsWebAddress(theTitle_)) return theTitle_;
+    if (!theWebView_ || theWebView_->isLoading()) return kLoadingTitle;
+    return theWebView_->pageTitle();
+}
+
+void MWWebViewController::retitle() {
+    // Only the words change: the bar's style and its buttons stay as viewWillAppear made them.
+    const auto titleView = customTitleView();
+    if (!titleView) return;
+    for (const auto& sub : titleView->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(sub)) label->setText(shownTitle());
+    }
+}
+
+void MWWebViewController::showTitle() {
+    if (bgColor_) {
+        setNewNavBarTitle(shownTitle());
+    } else {
+        setNavBarTitle(shownTitle());
+    }
 }
 
 void MWWebViewController::setShowToolBar(bool v) {
@@ -84,6 +110,11 @@ void MWWebViewController::loadWebView(const std::string& url) {
         theWebView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
         theWebView_->setBIsNeedToShowWaiting(true);
         theWebView_->setNeedToShowToolBar(showToolBar_);
+        std::weak_ptr<MWWebViewController> weak =
+            std::static_pointer_cast<MWWebViewController>(shared_from_this());
+        theWebView_->setLoadStateHandler([weak] {
+            if (auto self = weak.lock()) self->retitle();
+        });
         view()->addSubview(theWebView_);
     }
     theWebView_->loadWebRequest(url);
@@ -93,10 +124,8 @@ void MWWebViewController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     if (bgColor_) {
         setNavBarBackgroundWithImage(MWImageCategories::imageWithColor(*bgColor_, ui::Size{320, 44}));
-        setNewNavBarTitle(theTitle_);
-    } else {
-        setNavBarTitle(theTitle_);
     }
+    showTitle();
     if (showLeftBack_) {
         std::weak_ptr<MWWebViewController> weak =
             std::static_pointer_cast<MWWebViewController>(shared_from_this());
@@ -116,6 +145,7 @@ void MWWebViewController::viewWillDisappear(bool animated) {
 }
 
 void MWWeiboWebViewController::viewWillAppear(bool animated) {
+    // The page's own title, kept when the page's <title> arrives.
+    setTheTitle("官方微博");
     MWWebViewController::viewWillAppear(animated);
-    setNavBarTitle("官方微博");
 }

@@ -10,6 +10,9 @@
 // The address given at creation loads when the page's view loads; an address set later (setUrlStr) loads
 // at once in the same web view. The bottom bar is hidden while the page is pushed.
 //
+// The bar's title is the page's own title (setTheTitle) when it has one; a page given none, or given an
+// address for a title, shows kLoadingTitle while the page loads and then the loaded page's <title>.
+//
 // Thread contract: main thread only.
 #include <memory>
 #include <optional>
@@ -22,6 +25,8 @@ class MWWebView;
 
 class MWWebViewController : public MWBaseViewController {
 public:
+    static constexpr const char* kLoadingTitle = "加载中";
+
     MWWebViewController();
     explicit MWWebViewController(std::string url);
     ~MWWebViewController() override;
@@ -40,6 +45,8 @@ public:
     void setUrlStr(const std::string& url);
     const std::string& theTitle() const { return theTitle_; }
     void setTheTitle(std::string title);
+    // What the bar shows now (see above).
+    std::string shownTitle() const;
     bool showToolBar() const { return showToolBar_; }
     void setShowToolBar(bool v);
     bool showLeftBack() const { return showLeftBack_; }
@@ -60,6 +67,10 @@ public:
 
 private:
     void loadWebView(const std::string& url);
+    // Puts shownTitle() in the bar, in the bar's style of this page.
+    void showTitle();
+    // A load started, finished or failed: the bar's title (once shown) reads shownTitle().
+    void retitle();
 
     bool showToolBar_ = false;
     bool showLeftBack_ = false;

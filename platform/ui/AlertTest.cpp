@@ -37,6 +37,9 @@ TEST_F(AlertTest, AToastShowsEveryLineOfItsTextInsideItsFrame) {
         {"这是一条很长很长的提示，它比屏幕还要宽，所以要折成好几行才能让小朋友和爸爸妈妈都看得清清楚楚", 2,
          6},
         {"A rather long English message that needs wrapping to fit the toast on a small phone screen", 2, 6},
+        // Chinese around full-width brackets and a hyphenated Latin word: broken where the lines allow.
+        {"没有找到打开链接的程序（xdg-open），链接没有打开", 2, 3},
+        {"没有找到可以打开网页的程序，链接没有打开。请在这台电脑上装一个浏览器后再试", 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -17,6 +17,7 @@
 #include "platform/net/NetError.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -108,7 +109,7 @@ TEST(MWOutsideLinkTest, TheDesktopWindowHandsAddressesToTheDesktopOpenerOrSaysWh
     EXPECT_FALSE(MWOutsideLink::desktopOpenerAvailable());
     EXPECT_FALSE(MWOutsideLink::open("https://example.com/app"));
     ASSERT_EQ(app.toastHistory().size(), 2u);
-    EXPECT_NE(app.toastHistory().back().find("xdg-open"), std::string::npos);
+    EXPECT_EQ(app.toastHistory().back(), "这台电脑上没有找到能打开链接的程序，链接没有打开");
 
     ::setenv("PATH", savedPath.c_str(), 1);
     ui::Application::reset();
@@ -236,6 +237,48 @@ TEST_F(BrowserTest, ThePageLoadsItsAddressInOneWebViewAndKeepsItsTitle) {
     web1.reset();
     page.reset();
     EXPECT_TRUE(weakWeb.expired());
+}
+
+// The bar never shows an address for a title: a page given none (or given its address) reads "加载中"
+// while it loads and then the page's own <title>; a page given a title keeps it.
+TEST_F(BrowserTest, TheBarShowsThePagesTitleNeverItsAddress) {
+    const std::string address = server().baseUrl() + "/web/faq"; // <title>常见问题</title>
+    struct Case {
+        std::string given;
+        const char* whileLoading;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {"", "加载中", "常见问题"},
+        {address, "加载中", "常见问题"},
+        {"HTTPS://example.com/a", "加载中", "常见问题"},
+        {"活动", "活动", "活动"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+        window->makeKeyAndVisible();
+        auto page = MWWebViewController::initWithUrl(address);
+        page->setTheTitle(c.given);
+        window->setRootViewController(ui::NavigationController::create(page));
+        // What the bar shows, read off the screen.
+        auto barTitle = [&] {
+            std::string text;
+            for (const auto& label : ui::TestDriver::findAll<ui::Label>(page->customTitleView()))
+                text += label->text();
+            return text;
+        };
+        ASSERT_TRUE(page->theWebView());
+        ASSERT_TRUE(page->theWebView()->isLoading());
+        EXPECT_EQ(barTitle(), c.whileLoading);
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->theWebView()->isLoading(); },
+                                                    std::chrono::milliseconds(10000)));
+        EXPECT_EQ(barTitle(), c.loaded);
+        EXPECT_EQ(page->shownTitle(), c.loaded);
+        page.reset();
+        window.reset();
+        ui::Application::reset();
+    }
 }
 
 // The page is built at the screen's size and then laid under the navigation bar: the web view and its bar

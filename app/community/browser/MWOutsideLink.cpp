@@ -100,7 +100,7 @@ bool MWOutsideLink::openOnDesktop(const std::string& address) {
         return false;
     }
     if (!desktopOpenerAvailable() || !spawnDesktopOpener(address)) {
-        ui::Toast::show("没有找到打开链接的程序（xdg-open），链接没有打开", 2.5);
+        ui::Toast::show(kNoOpenerMessage, 3.0);
         return false;
     }
     return true;

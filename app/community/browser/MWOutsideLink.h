@@ -35,6 +35,8 @@ public:
     // there is no desktop opener, or the address is of a kind the desktop cannot open (tel:, sms:), the
     // user is told so with a toast and nothing is started.
     static bool openOnDesktop(const std::string& address);
+    // What the user is told when the desktop has no program that opens addresses.
+    static constexpr const char* kNoOpenerMessage = "这台电脑上没有找到能打开链接的程序，链接没有打开";
     // Makes openOnDesktop the application's system opener (the desktop window, at its start).
     static void installDesktopOpener();
 };

@@ -193,21 +193,29 @@ void MWWebView::load(const std::string& address) {
     }
 }
 
+std::string MWWebView::pageTitle() const {
+    if (loading_ || !webView_ || !webView_->isViewLoaded() || !webView_->htmlView()) return {};
+    return webView_->htmlView()->title();
+}
+
 void MWWebView::webViewDidStartLoad() {
     loading_ = true;
     showWaiting();
     if (needToShowToolBar_) showWebToolbar();
+    if (loadStateHandler_) loadStateHandler_();
 }
 
 void MWWebView::webViewDidFinishLoad() {
     loading_ = false;
     hideWaiting();
     syncWebToolbarStatus();
+    if (loadStateHandler_) loadStateHandler_();
 }
 
 void MWWebView::didFailLoadWithError(int code) {
     loading_ = false;
     hideWaiting();
+    if (loadStateHandler_) loadStateHandler_();
     if (code != kErrorCannotShowURL && code != kErrorNotConnected && code != kErrorCannotConnect &&
         code != kErrorTooManyRedirects)
         return;

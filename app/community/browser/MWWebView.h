@@ -17,6 +17,7 @@
 // when the view goes (its page closed), an alert still shown goes with it.
 //
 // Thread contract: main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,11 @@ public:
     bool canGoBack() const { return historyIndex_ > 0; }
     bool canGoForward() const { return historyIndex_ + 1 < history_.size(); }
     std::string currentAddress() const { return history_.empty() ? std::string() : history_[historyIndex_]; }
+    // The loaded page's own title (its <title>); empty while none has loaded or the page has none.
+    std::string pageTitle() const;
+    // Told (on the main thread) when a load starts, finishes or fails, so that the owner can follow
+    // isLoading() and pageTitle().
+    void setLoadStateHandler(std::function<void()> handler) { loadStateHandler_ = std::move(handler); }
 
     // The platform web view's delegate operations.
     void webViewDidStartLoad();
@@ -137,6 +143,7 @@ private:
     void load(const std::string& address);
 
     std::shared_ptr<MWPlatformWebView> webView_;
+    std::function<void()> loadStateHandler_;
     bool bIsShowingAlert_ = false;
     bool bIsNeedToShowWaiting_ = true;
     bool needToShowToolBar_ = false;
