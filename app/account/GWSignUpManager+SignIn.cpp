@@ -250,6 +250,9 @@ void GWSignUpManager::finishIfComplete() {
     auto profile = std::move(returnUserInfo_);
     returnUserInfo_.reset();
     if (profile->userName && !profile->userName->empty()) {
+        // The child's birthday the parent set on this device is kept: the account's replaces it only
+        // where none was set.
+        if (auto stored = MWGetActionUserInfo::storedBirthday()) profile->birthday = *stored;
         profile->saveToLocal();
         core::NotificationCenter::defaultCenter().post(kMWAccountLoginNotification);
         MWAccountProgressOverlay::remove(kWaitingTag);

@@ -1,5 +1,7 @@
 #include "app/account/MWGetActionUserInfo.h"
 
+#include <cmath>
+
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -64,6 +66,16 @@ std::shared_ptr<MWGetActionUserInfo> MWGetActionUserInfo::fromDictionary(const c
 std::shared_ptr<MWGetActionUserInfo> MWGetActionUserInfo::getInfoFromLocal() {
     auto dictionary = core::PropertyList::read(userInfoPath());
     return fromDictionary(dictionary ? *dictionary : core::Json());
+}
+
+std::optional<int64_t> MWGetActionUserInfo::storedBirthday() {
+    auto stored = core::PropertyList::read(core::AppFolders::documents() + "/ageDate/ageDate.plist");
+    if (!stored || !stored->is_array() || stored->empty()) return std::nullopt;
+    const auto seconds = core::PropertyList::dateValue(stored->front());
+    if (!seconds) return std::nullopt;
+    const auto whole = core::Numbers::clampTo<int64_t>(core::Json(std::floor(*seconds)));
+    if (!whole || *whole == 0) return std::nullopt;
+    return whole;
 }
 
 void MWGetActionUserInfo::saveToLocal() const {

@@ -41,6 +41,10 @@ struct MWGetActionUserInfo {
     // the catalogue's current age and the device report to the statistics servant. Failures are logged,
     // never reported.
     void saveToLocal() const;
+    // The child's birthday kept on this device (the one date of Documents/ageDate/ageDate.plist, whole
+    // seconds since 1970), set on the age page or mirrored from a profile; none when no birthday was set
+    // or the file cannot be read.
+    static std::optional<int64_t> storedBirthday();
     // A new profile read from the file; a missing or unreadable file gives an empty profile. A region is
     // made only when "userRegionCode" is a text; its names come from the region table.
     static std::shared_ptr<MWGetActionUserInfo> getInfoFromLocal();

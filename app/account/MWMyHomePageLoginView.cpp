@@ -142,8 +142,11 @@ void MWMyHomePageLoginView::updateUserInfo() {
     nameLabel_->setText(MWAccountCommonMethod::userBabyName().value_or(""));
     const auto region = MWAccountCommonMethod::userBabyRegion();
     const auto city = region ? region->city() : std::nullopt;
-    infoLabel_->setText(
-        userInfoLine(MWAccountCommonMethod::userBabyBirthDay(), MWAccountCommonMethod::userBabySex(), city));
+    // The child's birthday set on this device wins over the account's; the account's counts only when
+    // none was set.
+    const int64_t birthday =
+        MWGetActionUserInfo::storedBirthday().value_or(MWAccountCommonMethod::userBabyBirthDay());
+    infoLabel_->setText(userInfoLine(birthday, MWAccountCommonMethod::userBabySex(), city));
 }
 
 void MWMyHomePageLoginView::updateBirthday() {

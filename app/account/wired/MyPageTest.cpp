@@ -284,6 +284,34 @@ TEST_F(MyPageTest, SignedInHeaderOpensTheProfileAndLogoutShowsTheGuestAtOnce) {
     EXPECT_TRUE(guest->userBlock()->isHidden());
 }
 
+// Signed in, the line's age is the child's, from the birthday the parent set on this device; the
+// account's birthday counts only when none was set.
+TEST_F(MyPageTest, TheSignedInAgeIsTheChildsStoredBirthdayOverTheAccounts) {
+    auto page = openMyTab();
+    ASSERT_TRUE(page);
+    writeLoginRecord();
+    const double childBirthday = 1293840000; // 2011-01-01: "3岁" on this fixture's clock
+    struct Case {
+        std::optional<double> stored;
+        int64_t account;
+        const char* line;
+    };
+    const Case cases[] = {
+        {childBirthday, 946684800, "3岁 未知 地点未知"},  // an account born in 2000 (12岁+) loses
+        {childBirthday, 0, "3岁 未知 地点未知"},          // an account with none
+        {std::nullopt, 946684800, "12岁+ 未知 地点未知"}, // nothing set here: the account's
+        {std::nullopt, 0, "未知 未知 地点未知"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        core::files::remove(core::AppFolders::documents() + "/ageDate/ageDate.plist");
+        writeProfile("豆豆", c.account);            // mirrors a birthday into the file, as a profile does
+        if (c.stored) writeBirthdayFile(*c.stored); // then the parent sets the child's
+        core::NotificationCenter::defaultCenter().post(kMWAccountLoginNotification);
+        EXPECT_EQ(page->headerView()->infoLabel()->text(), c.line);
+    }
+}
+
 TEST_F(MyPageTest, ThePulledListStretchesTheBackgroundAndTheBackdropFadesIn) {
     auto page = openMyTab();
     ASSERT_TRUE(page);

@@ -14,8 +14,11 @@
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -110,6 +113,22 @@ TEST_F(SignInFlowTest, TheRedirectIsCaughtAndTheServerLoginSignsInWithTheServerP
             EXPECT_EQ(bytes.str().find(secret), std::string::npos) << secret << " in " << entry.path();
         }
     }
+}
+
+// The child's birthday the parent set on this device before signing in survives the sign-in: the
+// account's birthday (the server's profile, 2010-01-01) does not replace it.
+TEST_F(SignInFlowTest, TheChildsStoredBirthdayWinsOverTheAccountsAtSignIn) {
+    const std::string folder = core::AppFolders::documents() + "/ageDate";
+    ASSERT_TRUE(core::files::createFolders(folder));
+    ASSERT_TRUE(core::PropertyList::write(folder + "/ageDate.plist",
+                                          core::Json::array({core::PropertyList::makeDate(1400000000.0)}))
+                    .ok());
+    auto manager = startSignIn();
+    ASSERT_TRUE(manager->page()->submitForm());
+    ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+    EXPECT_EQ(MWGetActionUserInfo::storedBirthday(), 1400000000);
+    EXPECT_EQ(MWAccountCommonMethod::userBabyBirthDay(), 1400000000);
+    EXPECT_EQ(MWAccountCommonMethod::userBabyName(), "小星星") << "the rest is the account's";
 }
 
 TEST_F(SignInFlowTest, AProfileWithoutNicknameOpensTheFormAndLeavesTheUserSignedOut) {
