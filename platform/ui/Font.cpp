@@ -109,6 +109,18 @@ PangoLayout* newMeasuringLayout(const Font& font, const std::string& text) {
 
 } // namespace
 
+bool Font::hasFamily(const std::string& family) {
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_context_list_families(measuringContext(), &families, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family.c_str()) == 0;
+    }
+    g_free(families);
+    return found;
+}
+
 std::vector<std::string> Font::familiesOfText(const std::string& text) const {
     std::vector<std::string> families;
     PangoLayout* layout = newMeasuringLayout(*this, text);

@@ -66,7 +66,14 @@ public:
     void configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
                          LineBreakMode mode, TextAlignment alignment) const;
 
+    // Latin, then Chinese, then the symbols DejaVu has: a face earlier in the list draws every character it
+    // has. What none of them draws (emoji) falls back through fontconfig to the colour emoji face
+    // (fonts-noto-color-emoji, kEmojiFamily). That face is not named here: it has the digits and "#" too
+    // (as keycap bases), and named it would take the digits of "00:00" from the Latin face.
     static constexpr const char* kSystemFamily = "Liberation Sans, WenQuanYi Micro Hei, DejaVu Sans";
+    static constexpr const char* kEmojiFamily = "Noto Color Emoji";
+    // Whether a face of `family` is installed (fontconfig knows it).
+    static bool hasFamily(const std::string& family);
 
 private:
     std::string family_ = kSystemFamily;

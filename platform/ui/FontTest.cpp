@@ -64,5 +64,42 @@ TEST_F(FontTest, ChineseFallsBackToTheChineseFaceAndNothingDrawsAsABox) {
     }
 }
 
+// Emoji (in story names, comments and messages) come from the colour emoji face, not drawn as boxes; the
+// Latin and Chinese faces keep their own characters beside them.
+TEST_F(FontTest, EmojiComeFromTheColourEmojiFace) {
+    if (!Font::hasFamily(Font::kEmojiFamily)) {
+        GTEST_SKIP()
+            << "the colour emoji face (Debian's fonts-noto-color-emoji, which scripts/setup installs) "
+               "is not installed on this machine";
+    }
+    for (const Font& font : {Font::system(14), Font::boldSystem(14)}) {
+        SCOPED_TRACE(font.isBold() ? "bold" : "plain");
+        for (const std::string emoji : {"🐰", "😀", "👍", "🌙", "❤️", "👨‍👩‍👧"}) {
+            SCOPED_TRACE(emoji);
+            EXPECT_EQ(font.familiesOfText(emoji), std::vector<std::string>{"Noto Color Emoji"});
+            EXPECT_EQ(font.missingGlyphCount(emoji), 0);
+        }
+        const auto mixed = font.familiesOfText("小兔子🐰 bunny");
+        EXPECT_NE(std::find(mixed.begin(), mixed.end(), "WenQuanYi Micro Hei"), mixed.end());
+        EXPECT_NE(std::find(mixed.begin(), mixed.end(), "Noto Color Emoji"), mixed.end());
+        EXPECT_NE(std::find(mixed.begin(), mixed.end(), "Liberation Sans"), mixed.end());
+        EXPECT_EQ(font.missingGlyphCount("小兔子🐰 bunny"), 0);
+    }
+    // Drawn in colour, not as a silhouette in the text's colour: the rabbit's pixels are not all grey.
+    auto label = make<Label>(Rect(0, 0, 40, 30));
+    label->setFont(Font::system(20));
+    label->setText("🐰");
+    auto picture = Renderer::render(*label, 2.0);
+    bool coloured = false;
+    for (int y = 0; y < picture->pixelHeight() && !coloured; ++y) {
+        for (int x = 0; x < picture->pixelWidth() && !coloured; ++x) {
+            const uint32_t p = picture->pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            coloured = std::max({r, g, b}) - std::min({r, g, b}) > 40;
+        }
+    }
+    EXPECT_TRUE(coloured);
+}
+
 } // namespace
 } // namespace ui

@@ -235,6 +235,8 @@ struct DrawnLayout {
     std::vector<std::unique_ptr<Coverage>> coverage; // by phase; a few at most
     // Phases whose coverage cannot be kept (see makeCoverage): drawn glyph by glyph without asking again.
     std::vector<std::pair<double, double>> glyphByGlyph;
+    // Some glyph comes from a colour face (emoji): a coverage mask would draw it as a one-colour silhouette.
+    bool colourGlyphs = false;
 };
 
 struct FontOptionsFree {
@@ -333,6 +335,22 @@ void configure(PangoLayout* layout, const TextSpec& spec, TextAlignment alignmen
     spec.font.configureLayout(layout, spec.text, spec.width, spec.numberOfLines, spec.mode, alignment);
 }
 
+// Whether a run of the layout is set in the colour emoji face.
+bool hasColourGlyphs(PangoLayout* layout) {
+    bool colour = false;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
+        const char* family = pango_font_description_get_family(d);
+        colour = family && g_ascii_strcasecmp(family, Font::kEmojiFamily) == 0;
+        pango_font_description_free(d);
+    } while (!colour && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return colour;
+}
+
 DrawnLayout& layoutFor(State& s, const DrawContext& context, const TextSpec& spec) {
     const TextKeyView key = keyOf(spec, context.id, true);
     if (DrawnLayout* hit = s.layouts.find(key)) {
@@ -346,6 +364,7 @@ DrawnLayout& layoutFor(State& s, const DrawContext& context, const TextSpec& spe
     PangoRectangle logical;
     pango_layout_get_extents(made.layout.get(), nullptr, &logical);
     made.height = static_cast<double>(logical.height) / PANGO_SCALE;
+    made.colourGlyphs = hasColourGlyphs(made.layout.get());
     return s.layouts.insert(key, std::move(made));
 }
 
@@ -630,7 +649,7 @@ bool drawCut(cairo_t* cr, State& s, DrawnLayout& entry, Coverage& kept, long x0,
 bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, DrawnLayout& entry,
                          const Color& color, const Rect* box = nullptr) {
     const double red = color.red(), green = color.green(), blue = color.blue(), alpha = color.alpha();
-    if (!s.keepsCoverage || !context.grayGlyphs) {
+    if (!s.keepsCoverage || !context.grayGlyphs || entry.colourGlyphs) {
         return false;
     }
     cairo_surface_t* target = cairo_get_group_target(cr);
