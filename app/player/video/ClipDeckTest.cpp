@@ -193,6 +193,35 @@ TEST_F(ClipDeckTest, AStoredStoryVideoPlaysFullScreenFromItsFileAndCountsOncePas
     EXPECT_NEAR(deck->videoPlayerView()->videoProgressView()->currentPlayingProgress(), 0.52, 0.03);
 }
 
+// While a video plays, the bar's thumb stands at the played share of the whole track, drawn whole under the
+// loaded part: the share the time label tells.
+TEST_F(ClipDeckTest, TheThumbStandsAtThePlayedShareOfTheWholeTrack) {
+    auto deck = startStories({storedVideo(1, 20)}, 0);
+    turn();
+    auto bar = deck->videoPlayerView()->videoProgressView();
+    bar->setCacheProgress(0.45f); // loaded a little under half
+    struct Case {
+        double playTo;
+        const char* label;
+    };
+    const Case cases[] = {
+        {2.4, "00:02/00:20"}, {4.8, "00:04/00:20"}, {10.5, "00:10/00:20"}, {17.5, "00:17/00:20"}};
+    double played = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        play(c.playTo - played);
+        played = c.playTo;
+        deck->syncScrubber();
+        const double share = deck->videoPlayer()->currentTime() / 20.0;
+        EXPECT_NEAR(share, c.playTo / 20.0, 0.02);
+        EXPECT_EQ(deck->videoPlayerView()->currentPositionLabel()->text(), c.label);
+        const ui::Rect track = bar->backBarView()->frame();
+        EXPECT_FALSE(bar->backBarView()->isHidden()) << "the whole track shows";
+        EXPECT_EQ(track.width(), bar->bounds().width() - MWVideoProgressView::kThumbSide);
+        EXPECT_NEAR(bar->playingThumbView()->center().x, track.x() + share * track.width(), 0.5);
+    }
+}
+
 TEST_F(ClipDeckTest, OnlyTheCurrentItemsEndEndsTheVideo) {
     auto a = storedVideo(1, 10);
     auto b = storedVideo(2, 10);

@@ -1,5 +1,6 @@
 #include "app/player/video/MWVideoProgressView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,19 +23,28 @@ std::shared_ptr<MWVideoProgressView> MWVideoProgressView::create(const ui::Rect&
 
 MWVideoProgressView::MWVideoProgressView(const ui::Rect& frame) : MWPlayerProgressView(frame) {}
 
+double MWVideoProgressView::trackX() const {
+    return kThumbSide / 2;
+}
+
 void MWVideoProgressView::relayout() {
     STORYAPP_DCHECK_MAIN_THREAD();
     const double f = frame().size.width;
-    backBarView_->setFrame(ui::Rect(kBarX, kBarY, f - 20, kBarHeight));
-    backBarView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    backBarView_->setHidden(true);
-    maxProgressWidth_ = static_cast<float>(f - 20);
+    const double track = std::max(0.0, f - kThumbSide);
+    // The whole track shows under the loaded part: a bar drawn only as far as the video has loaded reads
+    // as the whole, and the thumb then seems to run ahead of the time.
+    backBarView_->setFrame(ui::Rect(trackX(), kBarY, track, kBarHeight));
+    backBarView_->setContentMode(ui::ContentMode::ScaleToFill);
+    backBarView_->setHidden(false);
+    maxProgressWidth_ = static_cast<float>(track);
     playingThumbView_->setFrame(ui::Rect(0, 0, kThumbSide, kThumbSide));
     bringSubviewToFront(playingThumbView_);
     for (const auto& bar : {progressObitView_, playingProgressView_}) {
-        bar->setFrame(ui::Rect(kBarX, kBarY, 1, kBarHeight));
-        bar->setContentMode(ui::ContentMode::ScaleAspectFill);
+        bar->setFrame(ui::Rect(trackX(), kBarY, 1, kBarHeight));
+        bar->setContentMode(ui::ContentMode::ScaleToFill);
     }
+    updateCacheProgress();
+    updatePlayingProgress();
 }
 
 void MWVideoProgressView::setActualCacheProgress(float progress) {
@@ -56,7 +66,7 @@ void MWVideoProgressView::updateCacheProgress() {
     } else {
         width = currentCacheProgress_ * maxProgressWidth_;
     }
-    progressObitView_->setFrame(ui::Rect(kBarX, kBarY, width, kBarHeight));
+    progressObitView_->setFrame(ui::Rect(trackX(), kBarY, width, kBarHeight));
 }
 
 void MWVideoProgressView::setCurrentPlayingProgress(float progress) {
@@ -70,10 +80,8 @@ void MWVideoProgressView::updatePlayingProgress() {
     if (isSliderDragging_) {
         return;
     }
-    const double f = frame().size.width;
-    const double t = thumbWidth();
-    const double p = currentPlayingProgress_;
-    playingThumbView_->setCenter(ui::Point{p * (f - t) + t / 2, kThumbCentreY});
+    const double p = std::clamp(static_cast<double>(currentPlayingProgress_), 0.0, 1.0);
+    playingThumbView_->setCenter(ui::Point{trackX() + p * maxProgressWidth_, kThumbCentreY});
     auto played = playingProgressView_->frame();
     played.size.width = p * maxProgressWidth_;
     playingProgressView_->setFrame(played);

@@ -1,8 +1,11 @@
 #pragma once
 // MWVideoProgressView: the video player's loaded/played bar. Over the fraction slider it lays its bars out
-// for its own width (maxProgressWidth = bar width - 20 after relayout), draws the cache bar at its exact
-// fraction (1 point when empty, the full width when fully loaded), and lets the thumb be dragged only
-// inside the cached part, less bufferDistant points.
+// for its own width: the track runs along the thumb's travel (from half a thumb in to half a thumb before
+// the end, maxProgressWidth = bar width - thumb after relayout) and is drawn whole, the cache bar over it at
+// its exact fraction (1 point when empty, the full width when fully loaded) and the played bar over that;
+// the thumb's centre stands at the played fraction of the track (track x + fraction x track width), so it
+// reads against the whole track as the time does. The thumb may be dragged only inside the cached part,
+// less bufferDistant points.
 //
 //   auto bar = MWVideoProgressView::create(ui::Rect(15, 2, 382, 20));
 //   bar->setTarget(deck);            // not retained: progressSliderDragBegin / progressSliderDragEnd,
@@ -30,7 +33,6 @@ public:
 
 class MWVideoProgressView : public MWPlayerProgressView {
 public:
-    static constexpr double kBarX = 10;
     static constexpr double kBarY = 8;
     static constexpr double kBarHeight = 5;
     static constexpr double kThumbSide = 25;
@@ -43,8 +45,10 @@ public:
     float maxProgressWidth() const { return maxProgressWidth_; }
     // Stores the length that progress 1.0 spans (until the next relayout).
     void setProgressWidth(float width) { maxProgressWidth_ = width; }
-    // Lays the bar out for its current frame; maxProgressWidth becomes the bar width less 20.
+    // Lays the bar out for its current frame; maxProgressWidth becomes the bar width less the thumb.
     void relayout();
+    // Where the track starts (half a thumb in), in the bar's coordinates.
+    double trackX() const;
 
     void setActualCacheProgress(float progress);
     void setCurrentPlayingProgress(float progress);

@@ -56,9 +56,10 @@ protected:
 };
 
 TEST_F(VideoBarTest, LaysItselfOutForItsWidth) {
-    EXPECT_EQ(bar->maxProgressWidth(), kWidth - 20);
-    EXPECT_EQ(bar->backBarView()->frame(), ui::Rect(10, 8, kWidth - 20, 5));
-    EXPECT_TRUE(bar->backBarView()->isHidden());
+    // The track along the thumb's travel, drawn whole.
+    EXPECT_EQ(bar->maxProgressWidth(), kTravel);
+    EXPECT_EQ(bar->backBarView()->frame(), ui::Rect(kThumb / 2, 8, kTravel, 5));
+    EXPECT_FALSE(bar->backBarView()->isHidden());
     EXPECT_EQ(bar->playingThumbView()->frame().size, (ui::Size{kThumb, kThumb}));
     EXPECT_EQ(bar->playingThumb(), "video_new2_roundSlider.png");
     EXPECT_EQ(bar->progressTrackImage(), "video_progress_new_black.png");
@@ -69,11 +70,34 @@ TEST_F(VideoBarTest, LaysItselfOutForItsWidth) {
     EXPECT_EQ(bar->maxProgressWidth(), 50);
     bar->setFrame(ui::Rect(0, 100, 186, 20));
     bar->relayout();
-    EXPECT_EQ(bar->maxProgressWidth(), 166);
+    EXPECT_EQ(bar->maxProgressWidth(), 186 - kThumb);
+}
+
+// The thumb's centre stands at the played fraction of the track, wherever the track is: with it the time
+// and the thumb tell the same story (the thumb ran ahead when only the loaded part of the track showed).
+TEST_F(VideoBarTest, TheThumbStandsAtThePlayedFractionOfTheWholeTrack) {
+    for (double width : {382.0, 186.0, 390.0}) {
+        bar->setFrame(ui::Rect(0, 100, width, 20));
+        bar->relayout();
+        bar->setCacheProgress(0.5f); // loaded to the middle
+        const ui::Rect track = bar->backBarView()->frame();
+        EXPECT_EQ(track.width(), width - kThumb);
+        for (float played : {0.f, 0.12f, 0.24f, 0.5f, 0.9f, 1.f}) {
+            SCOPED_TRACE(testing::Message() << width << " " << played);
+            bar->setPlayProgress(played);
+            EXPECT_NEAR(thumbX(), track.x() + played * track.width(), 1e-3);
+            EXPECT_NEAR(bar->playingProgressView()->frame().maxX(), thumbX(), 1e-3)
+                << "played bar ends there";
+            // The thumb stays inside the bar.
+            EXPECT_GE(bar->playingThumbView()->frame().x(), 0);
+            EXPECT_LE(bar->playingThumbView()->frame().maxX(), width);
+        }
+        EXPECT_NEAR(bar->progressObitView()->frame().maxX(), track.x() + 0.5 * track.width(), 1e-3);
+    }
 }
 
 TEST_F(VideoBarTest, CacheAndPlayedBarsFollowTheirFractions) {
-    const double max = kWidth - 20;
+    const double max = kTravel;
     struct Case {
         float cache;
         double width;

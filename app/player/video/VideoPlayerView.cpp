@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kStoryBarHeight = 73;
-constexpr double kStoryBarRise = 63; // the story bar hangs 10 points below the bounds
 constexpr double kCourseBarHeight = 40;
 constexpr double kVideoTop = 10;
 
@@ -376,8 +375,10 @@ void VideoPlayerView::layoutSubviews() {
         playerControlBar_->setFrame(
             ui::Rect(0, b.size.height - kCourseBarHeight, b.size.width, kCourseBarHeight));
     } else {
+        // Wholly inside the bounds: the player clips to them while its controls show, and a bar hanging
+        // below cut its play/pause circle at the window's foot.
         playerControlBar_->setFrame(
-            ui::Rect(0, b.size.height - kStoryBarRise, b.size.width, kStoryBarHeight));
+            ui::Rect(0, b.size.height - kStoryBarHeight, b.size.width, kStoryBarHeight));
     }
     activityIndicator_->setCenter(ui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
     if (isEducation_) {

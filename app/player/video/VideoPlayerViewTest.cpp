@@ -41,16 +41,17 @@ protected:
     std::shared_ptr<VideoPlayerView> view;
 };
 
-TEST_F(VideoPlayerViewTest, StoryLayoutHangsTheTallBarBelowTheBounds) {
+TEST_F(VideoPlayerViewTest, StoryLayoutKeepsTheTallBarInsideTheBounds) {
     view->showNormalView();
     layout(ui::Rect(0, 0, 480, 320));
     EXPECT_FALSE(view->isEducation());
-    EXPECT_EQ(view->playerControlBar()->frame(), ui::Rect(0, 320 - 63, 480, 73));
+    // Its foot on the bounds' foot: the player clips to its bounds while the controls show.
+    EXPECT_EQ(view->playerControlBar()->frame(), ui::Rect(0, 320 - 73, 480, 73));
     EXPECT_EQ(view->contentView()->frame(), ui::Rect(0, 0, 480, 320));
     EXPECT_EQ(view->videoContentView()->frame(), ui::Rect(0, 10, 480, 320));
     EXPECT_EQ(view->currentPositionLabel()->frame(), ui::Rect(480 - 81, 2, 75, 20));
     EXPECT_EQ(view->videoProgressView()->frame(), ui::Rect(15, 2, 480 - 98, 20));
-    EXPECT_EQ(view->videoProgressView()->maxProgressWidth(), 480 - 98 - 20);
+    EXPECT_EQ(view->videoProgressView()->maxProgressWidth(), 480 - 98 - MWVideoProgressView::kThumbSide);
     for (const ui::ViewPtr& shown : std::initializer_list<ui::ViewPtr>{
              view->titleLabel(), view->playPauseButton(), view->previousButton(), view->nextButton(),
              view->backButton(), view->imgView()}) {
