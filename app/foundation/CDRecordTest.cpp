@@ -75,10 +75,12 @@ TEST_F(CDRecordTest, LocalPresenceFollowsTheDisplayNameAndTheFileNamesStamp) {
 }
 
 TEST_F(CDRecordTest, AHomeMovedToAnotherPathKeepsItsRecordingsFiles) {
-    const std::string audio = file("小熊20140501120000.mp3", 100);
-    const std::string picture = file("小熊.jpg", 20);
+    std::string audio, picture;
     onWorkQueue([&] {
+        // The record first, then its files, as the app saves a recording.
         auto record = CDRecord::createNewObject();
+        audio = file("小熊20140501120000.mp3", 100);
+        picture = file("小熊.jpg", 20);
         ASSERT_TRUE(record->setDisplay_name("小熊"));
         record->setAudio_path(audio);
         record->setPic_path(picture);
