@@ -97,12 +97,9 @@ void RelayOAuthView::stopSpinner() {
     if (spinner_) spinner_->stopAnimating();
 }
 
-void RelayOAuthView::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
-    const bool current = isLoading();
-    WebViewController::requestFailed(request);
-    if (!current) return;
-    auto error = request->error();
-    if (error && error->domain == net::kHttpErrorDomain && error->code == net::kRequestCancelledError) return;
+void RelayOAuthView::webViewDidFailLoad(const core::Error& error) {
+    // The page's own load failed (its request, or a redirect loop); a cancelled one was replaced.
+    if (error.domain == net::kHttpErrorDomain && error.code == net::kRequestCancelledError) return;
     stopSpinner();
     if (auto delegate = takeDelegate()) delegate->tokenAuthorizeView(false, {}, error);
 }

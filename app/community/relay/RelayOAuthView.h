@@ -33,7 +33,6 @@ public:
                                                   const std::shared_ptr<RelayOAuthSharer>& delegate);
 
     void viewDidLoad() override;
-    void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
 
     // The should-start rule: true when the page must not load the address (it was handled or refused).
     bool claim(const std::string& url);
@@ -55,6 +54,8 @@ public:
 protected:
     void webViewDidStartLoad() override { startSpinner(); }
     void webViewDidFinishLoad() override { stopSpinner(); }
+    // A failed load (a request that failed, a page that redirects without end) ends the sign-in as failed.
+    void webViewDidFailLoad(const core::Error& error) override;
 
 private:
     class Catcher;

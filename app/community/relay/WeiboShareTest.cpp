@@ -550,6 +550,24 @@ TEST_F(WeiboShareTest, TheSignInPagesSpinnerTurnsFromEachLoadsStartToItsEnd) {
     alert->dismissWithClickedButtonIndex(0, false);
 }
 
+// A sign-in page that redirects without end stops its spinner, shows the failure text instead of a blank
+// page and ends the sign-in as failed, as a load that fails does.
+TEST_F(WeiboShareTest, ASignInPageThatRedirectsWithoutEndFailsTheSignIn) {
+    ASSERT_TRUE(Relay::shareItem("RelaySina", RelayItem::itemWithText("晚安")));
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presenter->presentedViewController());
+    auto page = nav ? std::dynamic_pointer_cast<RelayOAuthView>(nav->topViewController()) : nullptr;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    page->loadURL(server_->baseUrl() + "/web/loop");
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->spinner()->isAnimating());
+    EXPECT_EQ(page->pageText(), WebViewController::kLoadFailedText);
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Authorize Error");
+    alert->dismissWithClickedButtonIndex(0, false);
+}
+
 // The sign-in page and its sharer hold each other only one way (the sharer its page): however the page
 // ends, approved and sent, cancelled, or still open when the presenter lets go of its sharer, both are
 // freed.
