@@ -308,11 +308,16 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
         return all.value().size();
     }
     std::vector<Value> binds;
-    auto whereSql = whereClause(request, *e, binds);
-    if (!whereSql) return whereSql.error();
-    const std::string& where = whereSql.value();
+    std::string source;
+    if (auto linked = request.predicate ? request.predicate->toCountSql(*e, binds) : std::nullopt) {
+        source = *linked; // a folder's members, counted from its links
+    } else {
+        auto whereSql = whereClause(request, *e, binds);
+        if (!whereSql) return whereSql.error();
+        source = q(e->tableName()) + " t0 WHERE " + whereSql.value();
+    }
     core::Error error;
-    auto st = db_->prepare("SELECT count(*) FROM " + q(e->tableName()) + " t0 WHERE " + where, &error);
+    auto st = db_->prepare("SELECT count(*) FROM " + source, &error);
     if (!st) return error;
     st->bindAll(binds);
     if (st->step() != SQLITE_ROW) {

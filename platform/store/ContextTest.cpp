@@ -1,6 +1,7 @@
 // Contexts over a real database file: identity, typed attributes, relationships with their inverses,
 // delete rules, pending changes in fetches, reset.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -163,6 +164,58 @@ TEST_F(ContextTest, ManyToManyKeepsBothSidesInMemoryAndInTheFile) {
     auto again = ctx_->execute(s).value().at(0);
     ASSERT_EQ(again->count("folders"), 1u);
     EXPECT_EQ(again->objects("folders")[0]->string("name"), "list");
+}
+
+// A folder's members are counted from its links: each member once whatever other folders hold it, a member
+// deleted is gone from the count, a link left in the file to a row that is gone (a damaged file) is not
+// counted, and an object of another entity counts nothing — the same answers as fetching the members.
+TEST_F(ContextTest, CountingAFoldersMembersMatchesFetchingThem) {
+    auto fav = insert("Folder", "name", "fav");
+    auto list = insert("Folder", "name", "list");
+    auto empty = insert("Folder", "name", "empty");
+    std::vector<std::shared_ptr<ManagedObject>> stories;
+    for (int i = 1; i <= 5; ++i)
+        stories.push_back(insert("Story", "storyID", i));
+    for (int i = 0; i < 4; ++i)
+        fav->addObject("storys", stories[size_t(i)]);
+    list->addObject("storys", stories[0]);
+    list->addObject("storys", stories[4]);
+    ctx_->deleteObject(stories[3]);
+    ASSERT_TRUE(ctx_->save());
+    const int64_t favKey = fav->objectID().key;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        const std::string link = "INSERT INTO Z_Folder_storys (Z_SRC, Z_DST, Z_ORD) VALUES (" +
+                                 std::to_string(favKey) + ", 999999, 99)";
+        EXPECT_EQ(sqlite3_exec(db, link.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    reopen();
+    struct Case {
+        const char* name;
+        std::optional<store::ObjectID> folder;
+        size_t members;
+    };
+    const auto folderNamed = [&](const std::string& name) {
+        FetchRequest r("Folder");
+        r.predicate = Key("name") == name;
+        return ctx_->execute(r).value().at(0)->objectID();
+    };
+    const Case cases[] = {
+        {"three left of four, the dangling link not counted", folderNamed("fav"), 3},
+        {"a member of two folders counted in each", folderNamed("list"), 2},
+        {"an empty folder", folderNamed("empty"), 0},
+        {"a story's id: no folder", stories[1]->objectID(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FetchRequest r("Story");
+        r.predicate = Key("folders").contains(*c.folder);
+        EXPECT_EQ(ctx_->count(r).value(), c.members);
+        EXPECT_EQ(ctx_->execute(r).value().size(), c.members);
+    }
+    (void)empty;
 }
 
 TEST_F(ContextTest, OneToManyAndOrderedRelationships) {

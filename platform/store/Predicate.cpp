@@ -429,6 +429,23 @@ core::Result<std::string> Predicate::toSql(const EntityDescription& entity, std:
     return compileNode(*node_, entity, binds);
 }
 
+std::optional<std::string> Predicate::toCountSql(const EntityDescription& entity,
+                                                 std::vector<Value>& binds) const {
+    const Node& n = *node_;
+    if (n.kind != Kind::Compare || !n.objectOperands || n.operands.size() != 1) return std::nullopt;
+    if (n.op != Op::Contains && n.op != Op::In && n.op != Op::Equal) return std::nullopt;
+    if (n.operands.front().isNull()) return std::nullopt;
+    const RelationshipDescription* rel = entity.relationshipNamed(n.key);
+    if (!rel || !rel->toMany || !rel->storedInJoinTable()) return std::nullopt;
+    // A link's pair is the join table's key, so each member is counted once; the join with the entity's table
+    // leaves out a link whose member row is gone.
+    const char* mine = rel->ownsJoinTable ? "Z_SRC" : "Z_DST";
+    const char* theirs = rel->ownsJoinTable ? "Z_DST" : "Z_SRC";
+    binds.push_back(n.operands.front());
+    return quoted(rel->joinTable) + " j JOIN " + quoted(entity.tableName()) + " t0 ON t0.Z_PK = j." + mine +
+           " WHERE j." + theirs + " = ?";
+}
+
 bool Predicate::evaluate(ManagedObject& object) const {
     return evalNode(*node_, object);
 }

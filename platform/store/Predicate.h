@@ -62,6 +62,11 @@ public:
 
     // SQL for a WHERE clause over the entity's table (aliased t0); appends the parameters to `binds`.
     core::Result<std::string> toSql(const EntityDescription& entity, std::vector<Value>& binds) const;
+    // For counting: when the predicate is only "a to-many kept in a join table contains one object" (a
+    // folder's members), the FROM and WHERE of a count that starts from that object's links and joins the
+    // entity's table (aliased t0) on them — one index range, where the WHERE of toSql() tests every row of
+    // the table. Nothing for any other predicate. Appends the parameters to `binds`.
+    std::optional<std::string> toCountSql(const EntityDescription& entity, std::vector<Value>& binds) const;
     // Evaluates on one object (fires its fault). An invalid predicate evaluates to false.
     bool evaluate(ManagedObject& object) const;
 
