@@ -1,5 +1,6 @@
 #include "app/driver/CatalogueCommand.h"
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr double kCatalogueWaitSeconds = 10;
+// The guide is a few kilobytes; a reply far past that is no guide (and must not fill the memory while the
+// command waits).
+constexpr uint64_t kMaxCatalogueBytes = 4 * 1024 * 1024;
 
 // A member as text for the listing ("-" when it is missing or not text).
 std::string quoted(const core::Json& record, const char* key) {
@@ -75,6 +79,7 @@ CommandMode::Reply catalogueCommand(std::ostream& out) {
     };
     auto answer = std::make_shared<Answer>();
     auto request = net::HttpRequest::create("http://" + host + "/catalogue.json");
+    request->setMaxResponseBytes(kMaxCatalogueBytes);
     request->setCompletionHandler([answer](const std::shared_ptr<net::HttpRequest>& r) {
         if (r->responseStatusCode() == 200) {
             answer->body = r->responseData();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "app/driver/CommandTable.h"
 #include "app/driver/OpenCommand.h"
@@ -26,6 +27,20 @@
 #include "platform/ui/Window.h"
 
 namespace {
+
+// The lines of a command's output with their control characters (other than the line breaks between them)
+// and any ill-formed UTF-8 written as escapes.
+std::string escapeWithinLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t begin = 0; begin < text.size();) {
+        const size_t end = std::min(text.find('\n', begin), text.size());
+        out += core::escapeControlCharacters(text.substr(begin, end - begin));
+        if (end < text.size()) out += '\n';
+        begin = end + 1;
+    }
+    return out;
+}
 
 core::Error argumentError(const std::string& message) {
     return core::Error{"storyapp.command", 1, message};
@@ -137,7 +152,8 @@ std::string CommandMode::describePlayer() {
     int32_t state = player->state();
     text << "player: " << (state >= 0 && state <= 3 ? kStates[state] : "unknown");
     if (auto story = player->currentStory()) {
-        text << ", story " << story->storyID() << " \"" << story->name().value_or("") << "\"";
+        text << ", story " << story->storyID() << " \""
+             << core::escapeControlCharacters(story->name().value_or("")) << "\"";
     }
     text << ", index " << player->currentIndex() << " of " << player->playlist().size();
     char times[64];
@@ -270,8 +286,9 @@ int CommandMode::run(std::istream& in, std::ostream& out) {
         }
         std::ostringstream shown;
         Reply reply = execute(line, shown);
-        // As UTF-8 whatever the texts shown held (a damaged store's names, a hostile server's).
-        out << core::escapeIllFormedUtf8(shown.str());
+        // Each command escapes the outside texts it prints; this is the net under them: whatever a line
+        // holds, no carriage return or terminal escape reaches the reader, and the output is UTF-8.
+        out << escapeWithinLines(shown.str());
         if (quit_) {
             out << std::flush;
             break;

@@ -9,6 +9,7 @@
 #include "app/contest/entry/MWEntryPageOpener.h"
 #include "app/foundation/MWHelper.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -115,7 +116,7 @@ CommandMode::Reply entryCommand(const std::string& args, std::ostream& out) {
         page->entryViews().socialView->itemTapped(MWSocialView::kPraiseIconTag);
         if (!entryCommandSettle(page)) return {false, "entry praise: the server did not answer"};
         const auto& history = ui::Application::shared().toastHistory();
-        if (history.size() > toasts) out << history.back() << "\n";
+        if (history.size() > toasts) out << core::escapeControlCharacters(history.back()) << "\n";
         entryCommandPrintBar(out, *page);
         return {};
     }

@@ -10,6 +10,7 @@
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/page/MWPersonalViewController.h"
+#include "platform/core/Text.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -60,7 +61,8 @@ CommandMode::Reply contestJoinCommand(const std::string& args, std::ostream& out
         if (!MWAccountCommonMethod::isLogin()) return {false, "contest join: sign in first"};
         const int32_t sync = MWRecordRows::cloudSyncType(*record);
         MWContestJoinHandOffs::joinContest(record, static_cast<int32_t>(*id));
-        out << "joining \"" << name << "\" into contest " << *id << " by " << contestJoinRoad(sync) << "\n";
+        out << "joining \"" << core::escapeControlCharacters(name) << "\" into contest " << *id << " by "
+            << contestJoinRoad(sync) << "\n";
         return {};
     }
     return {false, "contest join: no recording named \"" + name + "\""};

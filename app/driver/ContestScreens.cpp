@@ -122,7 +122,7 @@ CommandMode::Reply contestRanks(const std::string& args, std::ostream& out) {
         auto listener = std::make_shared<ContestListener>();
         if (auto failure = runAction(action, listener)) {
             if (!page) return {false, "contest ranks: " + *failure};
-            out << "showing the stored page: " << *failure << "\n";
+            out << "showing the stored page: " << core::escapeControlCharacters(*failure) << "\n";
         } else if (auto fresh = listener->data.as<MWGVData>(); fresh && !fresh->itemList.empty()) {
             manager->saveInfo(fresh, matchID, type);
             page = fresh;
@@ -238,7 +238,7 @@ CommandMode::Reply contestPraise(const std::string& args, std::ostream& out) {
         // Refused (praised already, no such entry) or unanswered: the page's toast, and the command fails.
         const std::string toast =
             state.memory.praiseFailed(listener->error.value_or(core::Error{"", -1, ""}), bar);
-        out << toast << "\n";
+        out << core::escapeControlCharacters(toast) << "\n";
         printBar(out, *id, bar);
         return {false, "contest praise: " + toast + " (" + *failure + ")"};
     }

@@ -9,6 +9,7 @@
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/share/MWRecordShareFlow.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -84,8 +85,9 @@ CommandMode::Reply recordingsTypeName(const std::shared_ptr<MWPersonalViewContro
     field->clearText();
     field->insertText(text);
     const bool done = alert->buttons().size() > 1 && alert->buttons()[1]->isEnabled();
-    out << "rename dialog: \"" << alert->title() << "\", text \"" << field->text() << "\", 完成 "
-        << (done ? "enabled" : "disabled") << "\n";
+    out << "rename dialog: \"" << core::escapeControlCharacters(alert->title()) << "\", text \""
+        << core::escapeControlCharacters(field->text()) << "\", 完成 " << (done ? "enabled" : "disabled")
+        << "\n";
     return {};
 }
 

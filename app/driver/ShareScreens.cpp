@@ -69,7 +69,7 @@ CommandMode::Reply reportShown(std::ostream& out, const std::string& what) {
     }
     if (auto page = signInPage()) {
         out << "sign-in page: " << core::escapeControlCharacters(page->pageTitle()) << " ("
-            << page->currentURL() << ", " << page->lastStatus() << ")\n";
+            << core::escapeControlCharacters(page->currentURL()) << ", " << page->lastStatus() << ")\n";
         return {};
     }
     return {false, what + ": neither the sign-in page nor the compose form came up"};
@@ -130,7 +130,7 @@ CommandMode::Reply shareCommand(const std::string& args, std::ostream& out) {
         CommandMode::pump(0.5);
         const auto& history = RelayActivityIndicator::history();
         for (size_t i = before; i < history.size(); ++i)
-            out << "indicator: " << history[i] << "\n";
+            out << "indicator: " << core::escapeControlCharacters(history[i]) << "\n";
         if (auto alert = ui::Application::shared().topAlert())
             out << "alert: " << core::escapeControlCharacters(alert->title()) << " / "
                 << core::escapeControlCharacters(alert->message()) << "\n";

@@ -1,10 +1,12 @@
 #include "testing/content-server/ContentServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 
 #include "platform/core/Digest.h"
 #include "platform/core/Log.h"
@@ -296,6 +298,24 @@ void ContentServer::serveWithFault(const httplib::Request& req, httplib::Respons
         res.set_content("<html><head><title>Error</title></head><body><h1>" + std::to_string(fault.status) +
                             " Internal Server Error</h1><p>The server could not answer.</p></body></html>\n",
                         "text/html");
+        return;
+    }
+    if (fault.mode == Mode::Endless) {
+        // The first piece of the body (or the file), repeated: at most 64 KiB held for the whole reply.
+        std::string first = fault.body ? fault.body->substr(0, 64 * 1024) : std::string();
+        if (!fault.body) {
+            std::ifstream file(path, std::ios::binary);
+            first.resize(64 * 1024);
+            file.read(first.data(), static_cast<std::streamsize>(first.size()));
+            first.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+        }
+        if (first.empty()) first = " ";
+        auto piece = std::make_shared<const std::string>(std::move(first));
+        const_cast<httplib::Request&>(req).headers.erase("Range"); // the route's range rules must not see it
+        res.status = 200;
+        res.set_chunked_content_provider(mimeType(path), [piece](size_t, httplib::DataSink& sink) {
+            return sink.write(piece->data(), piece->size());
+        });
         return;
     }
     if (!fault.withoutValidators) {

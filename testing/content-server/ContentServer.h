@@ -55,6 +55,8 @@ struct FileFault {
         IgnoreRange, // answers 200 with the whole file, whatever "Range" asked
         ErrorPage,   // answers `status` (500 by default) with a small HTML page
         Stall,       // sends `bytes` of the body, then nothing until releaseStalls() or stop()
+        Endless,     // answers 200, chunked, with the body's bytes over and over for as long as the client
+                     // reads (a reply that never ends); ranges are not honoured
     };
     Mode mode = Mode::None;
     uint64_t bytes = 0;
