@@ -12,6 +12,8 @@
 #include "app/player/MWPlayingViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -291,6 +293,23 @@ AppScreen currentAppScreen() {
 
 std::string screenKey() {
     return currentAppScreen().key;
+}
+
+std::vector<AppTransient> currentTransients() {
+    auto& app = ui::Application::shared();
+    std::vector<AppTransient> out;
+    for (const auto& alert : app.visibleAlerts()) {
+        const std::string name = alert->title().empty() ? alert->message() : alert->title();
+        out.push_back({"Alert:" + name, "AlertView", name, alert});
+    }
+    for (const auto& sheet : app.visibleActionSheets()) {
+        const std::string name = sheet->title().empty() ? sheet->buttonTitleAtIndex(0) : sheet->title();
+        out.push_back({"ActionSheet:" + name, "ActionSheet", name, sheet});
+    }
+    for (const auto& toast : app.visibleToasts()) {
+        out.push_back({"Toast:" + toast->text(), "Toast", toast->text(), toast});
+    }
+    return out;
 }
 
 ui::AuditOptions appAuditOptions() {

@@ -58,6 +58,20 @@ std::string screenKey();
 // The class name of a controller: the demangled dynamic type without namespaces, as View::className().
 std::string controllerClassName(const ui::ViewController& controller);
 
+// A toast, alert or action sheet on screen, as the tour and the crawler audit it while it is up
+// (ui::ScreenAudit::runFor). Its key: "Toast:<text>", "Alert:<title, else message>", "ActionSheet:<title,
+// else first button>"; a toast's text joins the key as it stands, so a toast naming a story is one
+// screen per story.
+struct AppTransient {
+    std::string key;
+    std::string className; // "Toast", "AlertView", "ActionSheet"
+    std::string title;     // what follows the key's colon
+    ui::ViewPtr view;
+};
+
+// The transients up now: alerts, then action sheets, then toasts, each back to front.
+std::vector<AppTransient> currentTransients();
+
 // The audit's hooks for this app:
 // - pendingPicture: an MWNetImageView (or a variant) that has an address but no loaded picture.
 // - isDataText: text inside a table cell (or a view of a cell, such as the tiles of a grid made of cells)

@@ -13,6 +13,7 @@
 #include "app/driver/CrawlerReport.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenPicture.h"
 #include "platform/ui/testing/ScreenAudit.h"
@@ -78,7 +79,9 @@ void Crawler::Impl::addEdge(const std::string& from, const std::string& to, cons
 
 bool Crawler::Impl::settle(const std::string& where, const std::string& action,
                            const std::vector<std::string>& path) {
+    settler.setWatch([this, &where, &action, &path] { watchTransients(where, action, path); });
     auto settled = settler.settle(holdClock ? 0 : CrawlSettler::kMinimum);
+    settler.setWatch(nullptr);
     result.clockSeconds += settled.clockSeconds;
     if (settled.settled && settled.wallSeconds > kCrawlSlowSettle) {
         char seconds[32];
@@ -106,11 +109,10 @@ CrawlScreen& Crawler::Impl::record(const AppScreen& screen, std::vector<std::str
     s.path = std::move(path);
     s.step = result.steps;
     s.alert = alert != nullptr;
-    auto audit = ui::ScreenAudit(appAuditOptions()).run();
+    // A transient's findings are those of its own window, judged over the screen as it is drawn.
+    auto audit =
+        alert ? ui::ScreenAudit(appAuditOptions()).runFor(*alert) : ui::ScreenAudit(appAuditOptions()).run();
     s.findings = std::move(audit.findings);
-    if (auto window = alert ? alert->window() : nullptr) {
-        s.findings = ui::ScreenAudit(appAuditOptions()).runOn(*window).findings;
-    }
     int index = static_cast<int>(result.screens.size());
     if (options.writePictures && audit.frame) {
         s.picture = crawlPictureName(index, s.key);
@@ -125,6 +127,27 @@ CrawlScreen& Crawler::Impl::record(const AppScreen& screen, std::vector<std::str
     screens[s.key] = result.screens.size();
     result.screens.push_back(std::move(s));
     return result.screens.back();
+}
+
+void Crawler::Impl::watchTransients(const std::string& where, const std::string& action,
+                                    const std::vector<std::string>& path) {
+    for (const AppTransient& t : currentTransients()) {
+        // An alert or sheet with buttons stays until it is answered: closeAlerts records it then.
+        auto* alert = dynamic_cast<ui::AlertView*>(t.view.get());
+        auto* sheet = dynamic_cast<ui::ActionSheet*>(t.view.get());
+        if (screens.count(t.key) || (alert && alert->numberOfButtons() > 0) ||
+            (sheet && sheet->numberOfButtons() > 0)) {
+            continue;
+        }
+        AppScreen screen;
+        screen.key = t.key;
+        screen.className = t.className;
+        screen.title = t.title;
+        auto shown = path;
+        shown.push_back(action);
+        record(screen, shown, t.view.get());
+        addEdge(where, t.key, action, CrawlEdge::Kind::Alert);
+    }
 }
 
 CrawlAction Crawler::Impl::pageThroughWelcome(MWNewSplash40View& welcome, const std::string& where,

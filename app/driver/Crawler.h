@@ -61,6 +61,9 @@
 // Skipped: links that leave the app (recorded from Application::openedURLs, nothing opens), sign-out
 // (tried once at the end), text fields (a tap only focuses them) and sliders (dragged, not tapped). Alerts
 // and action sheets that appear are recorded as screens of their own and closed by their cancel button.
+// Toasts, alerts and sheets are looked at while they are up: each turn of a settle, with the clock standing
+// still, one that is no screen of the crawl yet is recorded and audited at once (its own window's findings,
+// over the screen as drawn), so a toast that goes away within the step is judged too.
 //
 // Determinism: a fixed seed, a manual clock, a seeded random source, requests waited for with the clock
 // standing still, every wait a settle on a condition: two crawls of the same build take the same steps
@@ -128,7 +131,7 @@ struct CrawlScreen {
     std::vector<std::string> controllerClasses;
     std::vector<std::string> path; // the taps that first reached it, described, from the launch
     int step = 0;                  // the step that reached it
-    bool alert = false;            // an alert or action sheet
+    bool alert = false;            // a transient: an alert, an action sheet or a toast
     std::string picture;           // file name in the report folder ("" when not written)
     std::vector<ui::AuditFinding> findings;
     // The way back, checked when a tap first opened it deeper: "" not checked, "ok", or why not.

@@ -156,9 +156,13 @@ struct Crawler::Impl {
     void addEdge(const std::string& from, const std::string& to, const std::string& action,
                  CrawlEdge::Kind kind);
     bool settle(const std::string& where, const std::string& action, const std::vector<std::string>& path);
+    // While a step settles: each toast, alert or action sheet up that no screen of the crawl is yet is
+    // recorded (audited while it is up, with the clock standing still), reached from `where` by `action`.
+    void watchTransients(const std::string& where, const std::string& action,
+                         const std::vector<std::string>& path);
     // A new screen: audited, its picture written, listed.
-    // An alert's or sheet's own findings are those of its window: the screen behind it is covered on
-    // purpose (its controls unreachable, its back button too).
+    // A transient's (an alert's, a sheet's, a toast's) own findings are those of its window: the screen
+    // behind it is covered on purpose (its controls unreachable, its back button too).
     CrawlScreen& record(const AppScreen& screen, std::vector<std::string> path, ui::View* alert = nullptr);
     // The welcome pages (at the first start, and the about page's feature tour) close only by the done
     // button of their last page: they are paged on until it shows. Each page turn is a step, added to

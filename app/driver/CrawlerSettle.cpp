@@ -126,6 +126,9 @@ CrawlSettler::Result CrawlSettler::settle(double minimum) {
         }
         loop->runUntilIdle();
         settleLayoutWindows();
+        if (watch_) {
+            watch_();
+        }
         // Playback limits the download queue's transfers to a trickle measured on the clock (its
         // streaming limit): with it, how far a download got would depend on how far the manual clock
         // moved while the network thread ran, and no two crawls would agree. The crawl lifts it.

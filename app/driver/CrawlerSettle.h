@@ -22,6 +22,7 @@
 //
 // Main thread only; needs a core::ManualClock as the shared clock.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,10 +56,16 @@ public:
     // What keeps the app from being quiet now, or "" (the work queue is not asked).
     static std::string busyNow(bool withAnimations);
 
+    // Called with the clock standing still after each turn of the main loop while settling (what became
+    // due has run and the windows are laid out): a toast that comes and goes within a step is looked at
+    // here, before the clock moves on. Empty: none.
+    void setWatch(std::function<void()> watch) { watch_ = std::move(watch); }
+
 private:
     bool drainWorkQueue(std::chrono::steady_clock::time_point deadline);
     void advance();
 
+    std::function<void()> watch_;
     std::shared_ptr<core::ManualClock> clock_;
     double clockBudget_;
     double wallBudget_;

@@ -456,6 +456,42 @@ TEST_F(CrawlerFromAScreenTest, ASwitchTheCrawlTurnedIsTurnedBackAndOtherControls
     EXPECT_EQ(tryFromTheScreen("play 0"), 1);
 }
 
+// A toast that a tap brings and that goes away within the step's settle is met while it is up: a screen of
+// the crawl of its own, audited then, reached from the screen by the tap.
+TEST_F(CrawlerFromAScreenTest, AToastThatComesAndGoesWithinAStepIsRecordedWhileItIsUp) {
+    auto root = window->rootViewController()->view();
+    auto favourite = ui::make<ui::Button>(ui::Rect(20, 120, 120, 44));
+    favourite->setTitle("收藏");
+    favourite->setTitleColor(ui::Color::black());
+    favourite->addHandler(ui::ControlEventTouchUpInside, [](ui::Control&) { ui::Toast::show("收藏成功"); });
+    root->addSubview(favourite);
+    window->layoutIfNeeded();
+
+    CrawlOptions options;
+    options.log = false;
+    options.writePictures = false;
+    Crawler::Impl crawler(options);
+    std::optional<CrawlAction> tap;
+    for (const auto& c : crawler::candidates(window)) {
+        if (c.action.label == "收藏") tap = c.action;
+    }
+    ASSERT_TRUE(tap.has_value());
+    Crawler::Impl::Node node{"RootScreen", {}, {"RootScreen"}};
+    Crawler::Impl::Streak streak;
+    EXPECT_TRUE(crawler.tryAction(node, *tap, {}, streak));
+    EXPECT_TRUE(ui::Application::shared().visibleToasts().empty()) << "the settle outlasted the toast";
+    const CrawlScreen* toast = crawler.result.screen("Toast:收藏成功");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->alert);
+    EXPECT_EQ(toast->className, "Toast");
+    EXPECT_TRUE(toast->findings.empty());
+    bool edge = false;
+    for (const auto& e : crawler.result.edges) {
+        edge = edge || (e.from == "RootScreen" && e.to == "Toast:收藏成功");
+    }
+    EXPECT_TRUE(edge);
+}
+
 // A pager whose second page shows a control of its own (the playing page's sleep-timer button on its middle
 // page): the swipe check queues the screen once more, by the swipe to that page, to try only what the page
 // shows; a replay swipes towards the page's offset from wherever it finds the pager.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/driver/TourSteps.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScreenPicture.h"
@@ -82,6 +84,47 @@ int runTour(const std::string& dir, const TourOptions& options) {
         ++step;
         return path;
     };
+    // The toasts, alerts and sheets the tour meets, each audited once while it is up (its own window's
+    // findings over the screen as drawn): looked at every tenth of a second of the main loop, which a
+    // toast's two seconds outlast, and before every step's picture.
+    std::set<std::string> transientKeys;
+    int transients = 0;
+    auto lookAtTransients = [&] {
+        for (const AppTransient& t : currentTransients()) {
+            if (!transientKeys.insert(t.key).second) continue;
+            const std::string stem = dir + "/transient-" + (transients < 10 ? "0" : "") +
+                                     std::to_string(transients) + "-" + t.className;
+            ++transients;
+            ui::AuditResult audit = ui::ScreenAudit(appAuditOptions()).runFor(*t.view);
+            const bool saved = audit.frame && ui::pictureAsShown(audit.frame)->writePng(stem + ".png").ok();
+            std::ofstream findings(stem + ".audit.txt");
+            findings << "screen " << t.key << "\n";
+            for (const auto& finding : audit.findings) {
+                const std::string line = ui::AuditLists::formatEntry(t.key, finding);
+                findings << (finding.severity == ui::AuditSeverity::Warning ? "warning: " : "") << line
+                         << "\n";
+                if (finding.severity == ui::AuditSeverity::Error) knownLines.insert(line);
+            }
+            lists.record(t.key, audit.findings);
+            failures += saved ? 0 : 1;
+            std::cout << (saved ? "      " : "FAIL  ") << "met " << t.key << " -> " << stem << ".png\n"
+                      << std::flush;
+        }
+    };
+    struct Watch {
+        std::function<void()> look;
+        core::RunLoop::TimerId timer = 0;
+        void arm() {
+            timer = core::RunLoop::main()->postDelayed(0.1, [this] {
+                look();
+                arm();
+            });
+        }
+        ~Watch() {
+            if (timer) core::RunLoop::main()->cancel(timer);
+        }
+    } watch{lookAtTransients};
+    watch.arm();
     // A Screen step: the windows' picture (rendered once by the audit), the dump, the findings and the
     // claims.
     auto shot = [&](const tour::Step& s, bool ok, const std::string& what) {
@@ -89,6 +132,7 @@ int runTour(const std::string& dir, const TourOptions& options) {
         CommandMode::layoutAll();
         letPicturesArrive();
         CommandMode::layoutAll();
+        lookAtTransients();
         ui::AuditResult audit = ui::ScreenAudit(appAuditOptions()).run();
         // The audit samples the portrait screen; the picture is what the window shows (ScreenPicture.h).
         bool saved = audit.frame && ui::pictureAsShown(audit.frame)->writePng(path).ok();

@@ -160,12 +160,11 @@ void Auditor::controlRules(size_t si) {
             }
             continue;
         }
+        // Under a layer in front (an alert's dimming) it is judged, and reached, as the window behind.
         bool layer = false;
-        if (ViewPtr front = frontTaker(si, r.center(), layer)) {
-            if (!layer) {
-                add(si, AuditRule::CoveredControl, view, r,
-                    "a tap at its centre lands on " + classNameOf(*front) + " of a window in front");
-            }
+        if (ViewPtr front = frontTaker(si, r.center(), layer); front && !layer) {
+            add(si, AuditRule::CoveredControl, view, r,
+                "a tap at its centre lands on " + classNameOf(*front) + " of a window in front");
             continue;
         }
         reachable.push_back(Target{&info, *kind});

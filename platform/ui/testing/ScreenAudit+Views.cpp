@@ -1,6 +1,8 @@
 // The screen audit's view rules: views laid out mostly outside the view that holds them.
 #include "platform/ui/testing/ScreenAudit+Internals.h"
 
+#include <unordered_map>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -13,6 +15,8 @@ namespace {
 
 // A share of a view's area outside its superview above which the view counts as lost.
 constexpr double kLostShare = 0.5;
+// How far (points) past its superview's edge a view may reach before it counts.
+constexpr double kLostSlack = 2.0;
 
 // Whether the view itself shows something a person would miss: a colour, a text, a picture, a control.
 bool showsItself(View& view) {
@@ -45,6 +49,16 @@ void Auditor::lostChildren(size_t si) {
             shows[static_cast<size_t>(info.parent)] = 1;
         }
     }
+    // A label shows its text, not its frame: one laid out larger than its superview whose text lies
+    // inside it is not lost.
+    std::unordered_map<const View*, Rect> labelInk;
+    for (const TextItem& t : texts_) {
+        if (t.scene == si && dynamic_cast<Label*>(t.main->view)) {
+            Rect& ink = labelInk[t.main->view];
+            ink = unite(ink, scene.space.toRoot(t.drawn));
+        }
+    }
+    const Rect screen = scene.bounds();
     for (size_t i = 0; i < scene.views.size(); ++i) {
         const ViewInfo& info = scene.views[i];
         if (info.parent < 0 || !shows[i] || !info.view->isDescendantOf(*scene.active)) {
@@ -56,9 +70,17 @@ void Auditor::lostChildren(size_t si) {
         if (dynamic_cast<ScrollView*>(&super) || super.isInternalSubview(*info.view)) {
             continue;
         }
-        const Rect& r = info.rect;
+        Rect r = info.rect;
+        if (dynamic_cast<Label*>(info.view)) {
+            auto ink = labelInk.find(info.view);
+            r = ink == labelInk.end() ? Rect() : ink->second;
+        }
+        // Only what lies on the screen: a view parked off it (a page lowered below the tab bar, waiting to
+        // slide up) is not drawn anywhere, by design.
+        r = cut(r, screen);
         const double area = r.width() * r.height();
-        if (area <= 0) {
+        // A line or shadow drawn just past its superview's edge is not lost either.
+        if (area <= 0 || overhang(r, parent.rect) <= kLostSlack) {
             continue;
         }
         const Rect inside = cut(r, parent.rect);

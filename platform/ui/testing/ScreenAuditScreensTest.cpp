@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -116,6 +117,23 @@ TEST_F(ScreenAuditTest, PushedAndPresentedScreensNeedAWayBack) {
             EXPECT_NE(found[0].reason.find(c.reasonPart), std::string::npos) << found[0].reason;
         }
     }
+}
+
+// An alert's dimming over a pushed screen is a layer in front: the screen keeps its way back (judged when it
+// is on top again), and its controls are not covered by the alert's window.
+TEST_F(ScreenAuditTest, AnAlertOverAPushedScreenLeavesItsWayBackAndControls) {
+    auto root = screenAuditScreen("首页");
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto top = screenAuditScreen("详情");
+    nav->pushViewController(top, false);
+    window->layoutIfNeeded();
+    auto alert = std::make_shared<AlertView>("提示", "确定要删除吗？", std::weak_ptr<AlertViewDelegate>{},
+                                             "取消", std::vector<std::string>{"确定"});
+    alert->show();
+    EXPECT_TRUE(ScreenAudit().findingsUnder({AuditRule::NoWayBack, AuditRule::CoveredControl}).empty());
+    alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(ScreenAuditTest, AScreenShowingNothingBelowTheBarIsEmpty) {

@@ -49,6 +49,27 @@ TEST_F(ScreenAuditTest, AViewMostlyOutsideItsSuperviewIsLost) {
              return screenAuditBox(holder, false);
          },
          "100% of it"},
+        {"a label laid out wider than its box, its text inside",
+         [] { return screenAuditBox(screenAuditLabel("小兔", Rect(60, 0, 200, 20)), false); }, nullptr},
+        {"a label laid out wider than its box, its text outside it",
+         [] { return screenAuditBox(screenAuditLabel("小兔子乖乖把门开开", Rect(60, 0, 200, 20)), false); },
+         "outside its superview"},
+        {"a hairline just above its box",
+         [] {
+             auto line = make<View>(Rect(0, -1, 100, 1));
+             line->setBackgroundColor(Color::rgb(200, 200, 200));
+             return screenAuditBox(line, true);
+         },
+         nullptr},
+        {"a panel parked below the screen, its top edge showing",
+         [] {
+             auto holder = make<View>(Rect(0, 0, 320, 480));
+             auto panel = make<View>(Rect(0, 470, 320, 480));
+             panel->setBackgroundColor(Color::rgb(240, 240, 240));
+             holder->addSubview(panel);
+             return ViewPtr(holder);
+         },
+         nullptr},
         {"a hidden label outside",
          [] {
              auto label = screenAuditLabel("小兔子", Rect(0, 60, 80, 20));
