@@ -203,24 +203,44 @@ size_t rebuildStories() {
 
     MWLocalStoryHandler::createLocalFolder();
     MWLocalStoryHandler::createLocalVideoFolder();
-    // A story is matched by its id, whichever file or folder holds it: a file of a story in either
-    // downloaded folder is stored, and stories still downloading are the download engine's to finish. Read
-    // once for the whole walk (every launch runs it); when they cannot be read nothing is added, so that no
-    // stored story gets a second entry.
-    std::set<int64_t> stored;
-    for (const auto& held : {MWLocalStoryHelper::getLocalFolder(), MWLocalStoryHelper::getLocalVideoFolder(),
-                             MWLocalStoryHelper::getDownloadFolder()}) {
+    // A story is matched by its id, whichever file holds it. Read once for the whole walk (every launch runs
+    // it); when they cannot be read nothing is added, so that no stored story gets a second entry.
+    std::set<int64_t> stored, downloading;
+    const std::pair<std::shared_ptr<CDFolder>, std::set<int64_t>*> folders[] = {
+        {MWLocalStoryHelper::getLocalFolder(), &stored},
+        {MWLocalStoryHelper::getLocalVideoFolder(), &stored},
+        {MWLocalStoryHelper::getDownloadFolder(), &downloading}};
+    for (const auto& [held, into] : folders) {
         auto ids = storedStoryIDs(held);
         if (!ids) {
             LOG_WARN("library", "the stored stories could not be read: none is added back from its file");
             return 0;
         }
-        stored.insert(ids->begin(), ids->end());
+        into->insert(ids->begin(), ids->end());
     }
     std::vector<FoundFile> files;
-    for (auto& [id, file] : found)
-        if (!stored.count(id)) files.push_back(file);
-    if (files.empty()) return 0;
+    std::set<int64_t> finished;
+    for (auto& [id, file] : found) {
+        if (stored.count(id)) continue;
+        if (downloading.count(id))
+            finished.insert(id);
+        else
+            files.push_back(file);
+    }
+    size_t added = 0;
+    // A story still downloading whose file has its finished name was downloaded whole (the download engine
+    // gives a file that name only once it has checked it) and lost its move into the library: it moves now,
+    // before the engine reads its list at launch.
+    if (!finished.empty()) {
+        MWLocalStoryHandler::Stories done;
+        for (const auto& story : MWLocalStoryHandler::readStorysFromDownload()) {
+            if (!story || !finished.count(story->storyID())) continue;
+            story->setBIsInLocal(true);
+            done.push_back(story);
+        }
+        if (!done.empty() && MWLocalStoryHandler::moveStorysFromDownloadToLocal(done)) added += done.size();
+    }
+    if (files.empty()) return added;
     std::stable_sort(files.begin(), files.end(),
                      [](const FoundFile& a, const FoundFile& b) { return a.modified > b.modified; });
 
@@ -240,7 +260,6 @@ size_t rebuildStories() {
         story->setBIsInLocal(true);
         (file.video ? videoStories : audioStories).push_back(story);
     }
-    size_t added = 0;
     if (!audioStories.empty() &&
         MWLocalStoryHandler::addStorys(audioStories, MWLocalStoryHelper::getLocalFolder()))
         added += audioStories.size();

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "app/foundation/CDFolder.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
@@ -112,7 +113,8 @@ int64_t rowsInFileAlone(const std::string& path, const std::string& table) {
     return rows;
 }
 
-// Rows of a table in a copy of the file with its log, as SQLite reads them at the next opening.
+// Rows of a table in a copy of the file with its log, as SQLite reads them at the next opening (or the
+// answer of a query that counts, in place of a table name).
 int64_t rowsWithLog(const std::string& path, const std::string& table) {
     testing_support::TempDir copy;
     fs::copy_file(path, copy / "copy.sqlite");
@@ -121,8 +123,8 @@ int64_t rowsWithLog(const std::string& path, const std::string& table) {
     int64_t rows = -1;
     if (sqlite3_open((copy / "copy.sqlite").string().c_str(), &db) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &st, nullptr) ==
-                SQLITE_OK &&
+        const std::string sql = table.starts_with("SELECT") ? table : "SELECT count(*) FROM " + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
@@ -130,6 +132,11 @@ int64_t rowsWithLog(const std::string& path, const std::string& table) {
     sqlite3_close(db);
     return rows;
 }
+
+// The stories in the downloaded audio and videos folders.
+const std::string kDownloadedStories =
+    "SELECT count(*) FROM Z_CDFolder_storys JOIN ZCDFolder ON ZCDFolder.Z_PK = Z_SRC WHERE innerType IN (" +
+    std::to_string(CDFolder::kInnerLocal) + ", " + std::to_string(CDFolder::kInnerLocalVideo) + ")";
 
 // What the user is told after stories and recordings came back, written out here.
 std::string addedBackNotice(int64_t stories, int64_t records) {
@@ -263,6 +270,8 @@ protected:
             MWLocalStoryHandler::addStoryToLocal(story(405, "故事405"));
             MWLocalStoryHandler::addStoryToLocal(story(406, "故事406"));
             saveRecording("小熊的歌", "小熊的歌20140501120000.mp3", kNoon);
+            // Queued: the downloads finish after the checkpoint.
+            MWLocalStoryHandler::addStorysToDownload({story(407, "故事407"), story(408, "故事408", true)});
         });
         GWStore::checkpointOpenStores();
         onWorkQueue([] {
@@ -295,6 +304,8 @@ protected:
         EXPECT_EQ(idsOf(video), (std::set<int64_t>{404, 408}));
         EXPECT_EQ(namesOf(audio)[407], "故事407"); // from its record beside the file
         EXPECT_EQ(rowsWithLog(libraryPath(), "ZCDStory"), 8);
+        EXPECT_EQ(rowsWithLog(libraryPath(), kDownloadedStories), 8);
+        EXPECT_TRUE(MWLocalStoryHandler::readStorysFromDownload().empty());
         auto records = CDRecord::getOrderedByCreateTime();
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(recordingNames(), (std::set<std::string>{"小熊的歌", "月亮船"}));
@@ -320,8 +331,8 @@ protected:
 
 // A kill leaves the last commits in the store's log; with the log removed, garbled or cut, SQLite opens the
 // file cleanly without them. The opening adds back exactly the stories and recordings whose files the home
-// holds and no entry names (none twice), logs it and tells the user how many came back; the next opening
-// adds nothing and tells nothing.
+// holds and no entry names (none twice), moves the stories whose finished downloads lost their move into the
+// library, logs it and tells the user how many came back; the next opening adds nothing and tells nothing.
 TEST_F(LibraryRecoveryTest, AnOpeningThatLostTheLogsLastCommitsAddsBackWhatItLacksOnce) {
     struct Case {
         const char* name;
@@ -349,7 +360,7 @@ TEST_F(LibraryRecoveryTest, AnOpeningThatLostTheLogsLastCommitsAddsBackWhatItLac
         if (const std::string log = c.damage(killed.log); !log.empty())
             ASSERT_TRUE(core::files::writeAtomically(libraryPath() + "-wal", log));
         // What SQLite will read of it, counted on a copy.
-        const int64_t missingStories = 8 - rowsWithLog(libraryPath(), "ZCDStory");
+        const int64_t missingStories = 8 - rowsWithLog(libraryPath(), kDownloadedStories);
         const int64_t missingRecords = 2 - rowsWithLog(libraryPath(), "ZCDRecord");
         if (std::string(c.name) == "log whole") EXPECT_EQ(missingStories + missingRecords, 0);
         if (std::string(c.name) == "log removed") {
