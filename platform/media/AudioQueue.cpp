@@ -198,6 +198,9 @@ core::Status AudioQueue::stop(bool immediate, std::chrono::milliseconds deadline
         }
     }
     cv_.notify_all();
+    // A write blocked on the output (a stalled device) would hold the queue's thread, and this stop, until
+    // the output gave up: the samples it was writing are not wanted any more.
+    if (!drain && sink_) sink_->interrupt();
     if (drain) {
         // The queue may already have played everything it held (an unpaced sink empties it at once); a pump
         // then finds it empty and completes the stop, which no slice end would otherwise do.

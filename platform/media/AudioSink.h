@@ -26,6 +26,10 @@ public:
     virtual core::Status write(const int16_t* samples, size_t frames) = 0;
     // When the queue is disposed of.
     virtual void close() {}
+    // The queue stopped: a write() blocked on the output (a device that stopped taking samples) returns at
+    // once, leaving the rest of its samples unplayed, so that the stop does not wait for the output. Later
+    // writes play as usual. Any thread.
+    virtual void interrupt() {}
     // Whether written audio takes its own duration on core::Clock to play (true), or is taken at once.
     virtual bool pacedByClock() const = 0;
 };

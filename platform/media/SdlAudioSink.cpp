@@ -77,6 +77,14 @@ void SdlAudioSink::close() {
     closeDevice();
 }
 
+void SdlAudioSink::interrupt() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++interrupts_;
+    }
+    drained_.notify_all();
+}
+
 core::Status SdlAudioSink::write(const int16_t* samples, size_t frames) {
     framesWritten_ += frames;
     if (!hasDevice() && sampleRate_ > 0 && audioDeviceGeneration() != seenGeneration_) {
@@ -91,13 +99,18 @@ core::Status SdlAudioSink::write(const int16_t* samples, size_t frames) {
     const size_t channels = size_t(std::max(1, channels_));
     size_t left = frames * channels;
     std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t interrupts = interrupts_;
     // Half the ring at a time: fewer, larger hand-overs, with a tenth of a second still queued to play.
     const size_t half = std::max(channels, (ring_.size() / 2) / channels * channels);
     while (left > 0) {
         wantRoom_ = std::min(left, half);
-        const bool room = drained_.wait_for(
-            lock, stallTime_, [&] { return ring_.size() - size_ >= wantRoom_ || !hasDevice(); });
+        const bool room = drained_.wait_for(lock, stallTime_, [&] {
+            return ring_.size() - size_ >= wantRoom_ || !hasDevice() || interrupts_ != interrupts;
+        });
         wantRoom_ = 0;
+        if (interrupts_ != interrupts) {
+            return core::Error{kDomain, kErrorState, "interrupted: the queue stopped"};
+        }
         if (!hasDevice()) break;
         if (!room) {
             lock.unlock();

@@ -47,6 +47,9 @@ public:
     // were not played by a device (no device, or it went away); they were then taken at clock pace.
     core::Status write(const int16_t* samples, size_t frames) override;
     void close() override;
+    // Wakes a write() waiting for room; it answers kErrorState ("interrupted") without waiting out the stall
+    // time, and the device keeps playing what the ring holds.
+    void interrupt() override;
     bool pacedByClock() const override { return !hasDevice(); }
 
     bool hasDevice() const { return device_.load() != 0; }
@@ -82,9 +85,10 @@ private:
     std::mutex mutex_;
     std::condition_variable drained_;
     std::vector<int16_t> ring_;
-    size_t head_ = 0;     // next sample to play
-    size_t size_ = 0;     // samples held
-    size_t wantRoom_ = 0; // room a blocked write() waits for; the device's callback wakes it only then
+    size_t head_ = 0;         // next sample to play
+    size_t size_ = 0;         // samples held
+    size_t wantRoom_ = 0;     // room a blocked write() waits for; the device's callback wakes it only then
+    uint64_t interrupts_ = 0; // interrupt() calls: a blocked write() gives up when this moves
 };
 
 } // namespace media

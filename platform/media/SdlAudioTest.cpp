@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <SDL.h>
@@ -126,6 +127,41 @@ TEST_F(SdlAudioFixture, StalledDeviceFallsBackToTheClockAndInterruptsTheSession)
     EXPECT_TRUE(sink.write(samples.data(), 100).ok());
     EXPECT_TRUE(sink.hasDevice());
     EXPECT_FALSE(sink.pacedByClock());
+}
+
+// Stopping a queue (a story closed, the program quitting) while its thread is blocked writing to a device
+// that takes no samples returns at once: the stop interrupts the write instead of waiting for the device
+// to be given up as stalled, and the buffer comes back.
+TEST_F(SdlAudioFixture, StoppingAQueueDoesNotWaitForAStalledDevice) {
+    setDefaultSinkFactory([] {
+        auto sink = std::make_shared<SdlAudioSink>();
+        sink->setStallTime(10s); // far longer than the queue's stop waits (AudioQueue::kStopDeadline)
+        return sink;
+    });
+    constexpr int kRate = 22050;
+    constexpr size_t kFrames = kRate; // a second: far more than the sink's buffer holds
+    std::atomic<int> handedBack{0};
+    auto made = AudioQueue::newOutput(StreamDescription::pcm16(kRate, 1),
+                                      [&](AudioQueue&, AudioQueue::Buffer*) { ++handedBack; });
+    ASSERT_TRUE(made.ok());
+    auto queue = *made;
+    auto sink = std::dynamic_pointer_cast<SdlAudioSink>(queue->sink());
+    ASSERT_TRUE(sink);
+    auto buffer = queue->allocateBuffer(uint32_t(kFrames * 2));
+    ASSERT_TRUE(buffer.ok());
+    const auto samples = ramp(kFrames, 1);
+    std::memcpy((*buffer)->audioData.data(), samples.data(), kFrames * 2);
+    (*buffer)->audioDataByteSize = uint32_t(kFrames * 2);
+    ASSERT_TRUE(queue->enqueueBuffer(*buffer).ok());
+    ASSERT_TRUE(queue->start().ok());
+    ASSERT_TRUE(waitUntil([&] { return sink->hasDevice() && sink->framesWritten() > 0; }));
+    SDL_PauseAudioDevice(sink->deviceId(), 1); // the device stops taking samples; the write waits for room
+
+    const auto stopped = queue->stop(true);
+    EXPECT_TRUE(stopped.ok()) << "the stop waited out its deadline: " << stopped.error().message;
+    EXPECT_TRUE(waitUntil([&] { return handedBack.load() == 1; })) << "the buffer came back";
+    EXPECT_TRUE(sink->hasDevice()) << "an interrupted write is no lost device";
+    queue->dispose();
 }
 
 TEST_F(SdlAudioFixture, OpenRefusesABadFormatWithoutTouchingADevice) {
