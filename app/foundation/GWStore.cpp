@@ -6,6 +6,7 @@
 
 #include "app/foundation/MWLibraryRecovery.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStorageProblemNotice.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -268,6 +269,8 @@ std::shared_ptr<store::Store> GWStore::openStore() {
 }
 
 void GWStore::storeOpened(const std::shared_ptr<store::Store>& opened, const core::Status& status) {
+    // A folder or a read-only folder in the file's way is told once, with what to do, for every store.
+    if (!status && MWStorageProblemNotice::reportIfBlocked(databasePath())) return;
     RecoveryHandler recover;
     {
         auto& r = registry();

@@ -61,7 +61,8 @@ public:
     // Whether a store error means the disk (or the store's file) has no room.
     static bool isDiskFullError(const core::Error& error);
     // What the user is told (an alert, once the first screen is up) when the library's file was damaged or
-    // lost and was rebuilt, and when it cannot be opened at all (what is saved meanwhile is lost at exit).
+    // lost and was rebuilt, and when it cannot be opened at all (what is saved meanwhile is lost at exit); a
+    // file or folder in a store's way is MWStorageProblemNotice's to tell, with what to do, once it runs.
     // A notice of what was rebuilt or added back is kept in the user defaults (kPendingNoticesKey) from
     // before the store is changed until its alert shows, so that a launch killed before then leaves it to
     // the next launch, which shows it once its first screen is up.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,9 @@ namespace fs = std::filesystem;
 
 // One launch's state: dropped with the other shared instances (a test's fresh process).
 struct StorageNoticeState {
-    bool told = false;       // main thread
-    std::string pendingPath; // main thread; a problem found before the first screen
+    std::atomic<bool> started{false}; // start() ran: the notice speaks for blocked paths
+    bool told = false;                // main thread
+    std::string pendingPath;          // main thread; a problem found before the first screen
     core::ObserverToken folders;
     core::ObserverToken active;
 };
@@ -80,6 +82,7 @@ std::string storageFileProblem(const std::string& path) {
 void MWStorageProblemNotice::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto state = storageNoticeSlot().get();
+    state->started = true;
     auto& center = core::NotificationCenter::defaultCenter();
     state->folders =
         center.addObserver(core::AppFolders::kFolderUnusableNotification, [](const core::Notification& n) {
@@ -88,9 +91,12 @@ void MWStorageProblemNotice::start() {
         });
     state->active =
         center.addObserver(ui::kApplicationDidBecomeActiveNotification, [](const core::Notification&) {
-            auto current = storageNoticeSlot().get();
-            if (!current->told && !current->pendingPath.empty())
-                showStorageAlert(*current, current->pendingPath);
+            // After every observer of the activation (the stores show their notices then).
+            core::RunLoop::main()->post([] {
+                auto current = storageNoticeSlot().get();
+                if (!current->told && !current->pendingPath.empty())
+                    showStorageAlert(*current, current->pendingPath);
+            });
         });
     for (const auto& problem : checkHome())
         report(problem.path, problem.reason);
@@ -135,6 +141,19 @@ void MWStorageProblemNotice::report(const std::string& path, const std::string& 
     }
     if (first) LOG_ERROR("storage", "the app cannot keep its data at " << path << ": " << reason);
     core::RunLoop::main()->post([path] { deliverStorageNotice(path); });
+}
+
+bool MWStorageProblemNotice::reportIfBlocked(const std::string& path) {
+    if (auto state = storageNoticeSlot().peek(); !state || !state->started) return false;
+    std::string why = storageFileProblem(path);
+    std::string where = path;
+    if (why.empty()) {
+        where = fs::path(path).parent_path().string();
+        why = storageFolderProblem(where);
+    }
+    if (why.empty()) return false;
+    report(where, why);
+    return true;
 }
 
 std::string MWStorageProblemNotice::messageFor(const std::string& path) {

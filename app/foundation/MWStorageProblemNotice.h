@@ -10,10 +10,11 @@
 //
 // start() checks the home at once (checkHome()) and hears the folders that cannot be made
 // (core::AppFolders::kFolderUnusableNotification) from then on; the preferences' blocked saves come through
-// MWSaveFailureNotice. The alert waits until the application is active (its first screen up); after it was
-// shown, later problems of the same launch are only logged.
+// MWSaveFailureNotice, a store that cannot open through GWStore (reportIfBlocked(), in place of its own
+// notice that the library cannot open). The alert waits until the application is active (its first screen
+// up); after it was shown, later problems of the same launch are only logged.
 //
-// Thread contract: start() on the main thread; report() and checkHome() on any thread.
+// Thread contract: start() on the main thread; report(), reportIfBlocked() and checkHome() on any thread.
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     static std::vector<Problem> checkHome();
     // Logs the problem and tells the user (once a launch, once the application is active).
     static void report(const std::string& path, const std::string& reason);
+    // Once started: reports the file at `path` when it, or its folder, cannot hold it (checkHome()'s
+    // rules), and answers whether it did (then the caller tells nothing of its own).
+    static bool reportIfBlocked(const std::string& path);
     // The alert's text for a blocked path: kMessage, then the path on a line of its own.
     static std::string messageFor(const std::string& path);
 };

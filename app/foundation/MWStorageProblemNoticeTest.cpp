@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/GWStore.h"
 #include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWSaveFailureNotice.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -145,6 +147,34 @@ TEST_F(MWStorageProblemNoticeTest, ABlockedPreferencesSaveIsToldAsAStorageProble
     }
     EXPECT_EQ(ui::Application::shared().toastHistory(),
               std::vector<std::string>{MWSaveFailureNotice::kSaveFailedText});
+}
+
+// A store whose file is a folder cannot open: once the notice runs, the user hears what to do, instead of
+// only that the library cannot open; a store file that opens tells nothing.
+TEST_F(MWStorageProblemNoticeTest, AStoreThatCannotOpenForAFolderInItsWayIsToldWhatToDo) {
+    GWStore::resetRegistry();
+    const std::string library = core::AppFolders::documents() + "/CDLocalStorys_DB.sqlite";
+    MWStorageProblemNotice::start();
+    ui::Application::shared().becomeActive();
+    GWStore::init();
+    EXPECT_TRUE(CDRecord::findAllWithError()) << "a sound store opens";
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(ui::Application::shared().visibleAlerts().empty());
+    GWStore::closeOpenStores();
+    core::RunLoop::main()->runUntilIdle();
+    GWStore::resetRegistry();
+
+    putFolder(library);
+    GWStore::init();
+    EXPECT_FALSE(CDRecord::findAllWithError());
+    core::RunLoop::main()->runUntilIdle();
+    std::vector<std::string> messages;
+    for (const auto& alert : ui::Application::shared().visibleAlerts())
+        messages.push_back(alert->message());
+    EXPECT_EQ(messages, std::vector<std::string>{MWStorageProblemNotice::messageFor(library)});
+    GWStore::closeOpenStores();
+    core::RunLoop::main()->runUntilIdle();
+    GWStore::resetRegistry();
 }
 
 } // namespace storage_problem_notice_test
