@@ -2,6 +2,7 @@
 // trailer giving the table's place and the widths of offsets and object references.
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Base64.h"
@@ -220,12 +221,23 @@ private:
         if (!children) return std::nullopt;
         active_[ref] = true;
         Json out = Json::object();
+        // Appended to the object's list of members directly, found again through an index: looking each key
+        // up in the ordered object would make a dictionary of n keys cost n^2. A repeated key keeps its
+        // first place and takes the last value, as an assignment by key does.
+        auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+        std::unordered_map<std::string, size_t> placeOf;
         for (uint64_t i = 0; i < *count; ++i) {
             auto key = object((*children)[i], depth + 1);
             if (!key || !key->is_string()) return std::nullopt;
             auto item = object((*children)[*count + i], depth + 1);
             if (!item) return std::nullopt;
-            out[key->get_ref<const std::string&>()] = std::move(*item);
+            const std::string& name = key->get_ref<const std::string&>();
+            if (auto found = placeOf.find(name); found != placeOf.end()) {
+                members[found->second].second = std::move(*item);
+                continue;
+            }
+            placeOf.emplace(name, members.size());
+            members.emplace_back(name, std::move(*item));
         }
         active_[ref] = false;
         return out;
