@@ -206,13 +206,21 @@ void MWUtilityClass::plusRecordCount(int64_t storyId, Json& items) {
 }
 
 void MWUtilityClass::downloadCountStatistics(const std::string& storyName, const std::string& storyIdText) {
-    if (storyName.empty() || storyIdText.empty()) return;
-    std::string key = "Mowlo_S_" + storyName + "_" + storyIdText;
+    downloadCountStatistics(std::vector<std::pair<std::string, std::string>>{{storyName, storyIdText}});
+}
+
+void MWUtilityClass::downloadCountStatistics(
+    const std::vector<std::pair<std::string, std::string>>& stories) {
     std::lock_guard lock(recordsMutex());
     std::string path = fileWithPath(kDownloadedCount);
-    Json counts = readForUpdate(path, false).value_or(Json::object());
-    counts[key] = plusOne(counts.contains(key) ? intValue(counts[key]) : 0);
-    (void)writeToFile(path, counts);
+    std::optional<Json> counts;
+    for (const auto& [storyName, storyIdText] : stories) {
+        if (storyName.empty() || storyIdText.empty()) continue;
+        if (!counts) counts = readForUpdate(path, false).value_or(Json::object());
+        std::string key = "Mowlo_S_" + storyName + "_" + storyIdText;
+        (*counts)[key] = plusOne(counts->contains(key) ? intValue((*counts)[key]) : 0);
+    }
+    if (counts) (void)writeToFile(path, *counts);
 }
 
 std::optional<Json> MWUtilityClass::downloadCounts() {

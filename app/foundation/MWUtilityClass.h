@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -128,6 +129,8 @@ public:
     // either is empty.
     static void downloadCountStatistics(const std::string& storyName, const std::string& storyIdText);
     static void downloadCountStatistics(const std::shared_ptr<MWAStory>& story);
+    // Counts several downloads ({name, id text} each, in order) in one rewrite of the file.
+    static void downloadCountStatistics(const std::vector<std::pair<std::string, std::string>>& stories);
     // The counts of "storyDownloadedCount.plist"; nothing when the file is missing or holds no dictionary.
     static std::optional<core::Json> downloadCounts();
     // Takes reported counts off the file (a key reaching 0 goes), so downloads counted after the report

@@ -242,10 +242,29 @@ void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& stor
             MWMyStoryBadgeHelper::showMineUpdate();
         });
     }
-    MWUtilityClass::downloadCountStatistics(story);
+    countDownload(*story);
     if (allowed) {
         requeue(story);
     }
+}
+
+void MWDownLoadManager::countDownload(const MWAStory& story) {
+    auto pending = countsToWrite_;
+    {
+        std::lock_guard lock(pending->mutex);
+        pending->counts.emplace_back(story.name().value_or(""), story.storyIDText());
+        if (pending->counts.size() > 1) return; // the rewrite already queued takes it along
+    }
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [pending] {
+            std::vector<std::pair<std::string, std::string>> counts;
+            {
+                std::lock_guard lock(pending->mutex);
+                counts.swap(pending->counts);
+            }
+            MWUtilityClass::downloadCountStatistics(counts);
+        },
+        {}));
 }
 
 // --- Queueing requests ---------------------------------------------------------------------------------

@@ -44,6 +44,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/protocol/transport/MWBaseAction.h"
@@ -323,6 +324,10 @@ private:
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request, bool flushWhenIdle = true);
     // Forgets every request (under requestsMutex_).
     void clearRequestsLocked();
+    // Counts the story's download for the statistics report. The counts file is rewritten whole: the
+    // stories counted while a rewrite waits on the work queue join it (one rewrite for stories added in a
+    // row, not one each).
+    void countDownload(const MWAStory& story);
     // Cancels, with their delegates cleared, the requests of the story (by object or id; every request
     // when null) and answers them; their bookkeeping stays for the main thread. Any thread: once it has
     // returned, none of these requests writes to its files any more.
@@ -467,6 +472,14 @@ private:
     std::vector<core::Json> pendingAdds_;
     std::unique_ptr<mw_download_files::KeptAppendFile> pendingFile_; // that file, kept open for appends
     size_t pendingLogLines_ = 0; // lines in the record since it was last rewritten
+
+    // Download counts waiting for their rewrite ({name, id text}, in order); held by the queued rewrite too,
+    // so that an engine that goes meanwhile loses none.
+    struct CountsToWrite {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::string>> counts;
+    };
+    const std::shared_ptr<CountsToWrite> countsToWrite_ = std::make_shared<CountsToWrite>();
 
     std::mutex throttleMutex_;
     const std::shared_ptr<net::BandwidthLimit> streamingLimit_ = net::BandwidthLimit::create();
