@@ -5,9 +5,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/account/AccountTestSupport.h"
+#include "app/account/MWDesktopPhotoPickerView.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWPhotoPickerStandIn.h"
 #include "app/account/MWPickerColumnsView.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 namespace account_test {
 namespace {
@@ -251,16 +254,33 @@ TEST_F(ProfileSheetsTest, AvatarSheetPicksFromTheAlbumStandIn) {
     const std::string junk = core::AppFolders::tmp() + "/junk.png";
     ASSERT_TRUE(core::files::writeAtomically(junk, "not a picture"));
 
-    // No album picture, a file that is not a picture, the camera the device lacks: nothing changes.
+    // A file that is not a picture, the camera the desktop lacks (it says so), the album's picker screen
+    // cancelled: nothing changes.
+    MWPhotoPickerStandIn::setAlbumFolders(std::vector<std::string>{core::AppFolders::tmp()});
     for (const auto& [path, button] : std::vector<std::pair<std::optional<std::string>, std::string>>{
-             {std::nullopt, "从手机相册获取"}, {junk, "从手机相册获取"}, {file, "打开照相机"}}) {
+             {junk, "从手机相册获取"}, {file, "打开照相机"}, {std::nullopt, "从手机相册获取"}}) {
         MWPhotoPickerStandIn::setPictureFile(path);
         tap(0, 0);
         auto sheet = form_->avatarSheet();
         ASSERT_TRUE(sheet);
         sheet->clickButtonAtIndex(sheet->indexOfButtonWithTitle(button));
+        if (button == "打开照相机") {
+            auto alert = ui::Application::shared().topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), MWPhotoPickerStandIn::kNoCameraMessage);
+            alert->clickButtonAtIndex(0);
+        } else if (!path) {
+            auto picker = MWDesktopPhotoPickerView::shown();
+            ASSERT_TRUE(picker);
+            ASSERT_EQ(picker->folders().size(), 1u) << "the album folder's pictures are listed";
+            auto listed = picker->folders()[0].files;
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, (std::vector<std::string>{"album.png", "junk.png"}));
+            picker->cancel();
+        }
         EXPECT_FALSE(form_->isModifyPhoto()) << path.value_or("(none)") << " " << button;
     }
+    MWPhotoPickerStandIn::setAlbumFolders(std::nullopt);
     MWPhotoPickerStandIn::setPictureFile(file);
     tap(0, 0);
     form_->avatarSheet()->clickButtonAtIndex(form_->avatarSheet()->indexOfButtonWithTitle("从手机相册获取"));

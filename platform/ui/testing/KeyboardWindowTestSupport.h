@@ -6,15 +6,21 @@
 //     class CommentKeyboardTest : public ui::KeyboardWindowTest<CommentPageTest> {};
 //
 // Base is the screen's fixture (anything with advance(seconds), such as ui::UiTest): its suite set-up and
-// set-up run first, then the window opens and the clock moves on half a second; the window closes before
-// Base's tear-down.
+// set-up run first, then the window opens (at scale 2: 640 x 960 pixels) and the clock moves on half a
+// second; the window closes before Base's tear-down. The fixture's mouse and keyboard put SDL events into
+// SDL's queue and let the window handle them, as a person's would be: click, drag, typeText, pressKey (points
+// are screen points).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/View.h"
 
 namespace ui {
 
@@ -29,6 +35,8 @@ protected:
         auto opened = SdlWindowHost::open("test");
         ASSERT_TRUE(opened.ok()) << opened.error().describe();
         host = std::move(*opened);
+        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         host->setKeyboardHeight(SdlWindowHost::kKeyboardHeight);
         this->advance(0.5);
     }
@@ -37,7 +45,68 @@ protected:
         Base::TearDown();
     }
 
+    // The centre of a view on the screen.
+    static Point centreOf(const View& view) {
+        const Rect r = view.convertRect(view.bounds(), nullptr);
+        return {r.midX(), r.midY()};
+    }
+    // The left button pressed and released at a point a tenth of a second later.
+    void click(Point p) {
+        pushButton(SDL_MOUSEBUTTONDOWN, p);
+        host->processEvents();
+        this->advance(0.1);
+        pushButton(SDL_MOUSEBUTTONUP, p);
+        host->processEvents();
+        host->updateTextInput();
+    }
+    // The left button pressed at `from`, moved to `to` in ten steps over a quarter of a second, released.
+    void drag(Point from, Point to) {
+        pushButton(SDL_MOUSEBUTTONDOWN, from);
+        host->processEvents();
+        for (int step = 1; step <= 10; ++step) {
+            this->advance(0.025);
+            pushMotion({from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10});
+            host->processEvents();
+        }
+        pushButton(SDL_MOUSEBUTTONUP, to);
+        host->processEvents();
+    }
+    // Text as a keyboard or an input method commits it.
+    void typeText(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
+        push(e);
+        host->processEvents();
+    }
+    void pressKey(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        push(e);
+        host->processEvents();
+    }
+
     std::unique_ptr<SdlWindowHost> host;
+
+private:
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    static void pushButton(Uint32 type, Point p) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(p.x * 2);
+        e.button.y = int(p.y * 2);
+        push(e);
+    }
+    static void pushMotion(Point p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = int(p.x * 2);
+        e.motion.y = int(p.y * 2);
+        e.motion.state = SDL_BUTTON_LMASK;
+        push(e);
+    }
 };
 
 } // namespace ui
