@@ -228,13 +228,16 @@ size_t rebuildStories() {
             files.push_back(file);
     }
     size_t added = 0;
-    // A story still downloading whose file has its finished name was downloaded whole (the download engine
-    // gives a file that name only once it has checked it) and lost its move into the library: it moves now,
-    // before the engine reads its list at launch.
+    // A story still downloading whose file has its finished name and whose record beside it was written
+    // (noteStoredStory: as it moved into the library) lost that move: it moves now, before the download
+    // engine reads its list at launch. Without the record the engine decides (its own log of finished files
+    // knows the whole length; a short file is downloaded again).
     if (!finished.empty()) {
         MWLocalStoryHandler::Stories done;
         for (const auto& story : MWLocalStoryHandler::readStorysFromDownload()) {
-            if (!story || !finished.count(story->storyID())) continue;
+            if (!story || !finished.count(story->storyID()) ||
+                !core::files::exists(MWLibraryRecovery::storyInfoPath(story->storyID())))
+                continue;
             story->setBIsInLocal(true);
             done.push_back(story);
         }

@@ -9,8 +9,8 @@
 //   when it entered the library (storyInfo/<id>.json in the story folder, noteStoredStory()); a file
 //   downloaded before those records existed gets its title from the MP3's ID3 tag, and the stored-story
 //   refresh (the launch's "DBIsLastest" check) is asked to fetch the rest from the server. A story still in
-//   the downloading folder whose file has its finished name (which the download engine gives only to a whole,
-//   checked file) moves into the library.
+//   the downloading folder whose file has its finished name and whose record was written (it had moved into
+//   the library, and that move was lost) moves into the library.
 // - Recordings: every "recorders/<name><yyyyMMddHHmmss>.mp3" that no CDRecord names gets one (converted, kept
 //   locally, made at the time its name carries, its length read from the MP3).
 //
