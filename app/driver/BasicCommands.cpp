@@ -305,21 +305,43 @@ CommandMode::Reply rowCommand(const std::string& args) {
 }
 
 CommandMode::Reply typeCommand(const std::string& text) {
-    for (auto& f : ui::TestDriver::findAll<ui::TextField>()) {
-        if (ui::TestDriver::isVisible(*f)) {
-            return ui::TestDriver::typeText(f, text) ? CommandMode::Reply{}
-                                                     : CommandMode::Reply{false, "the field takes no text"};
+    auto& app = ui::Application::shared();
+    // The text goes where a keyboard's would: to the field being edited in the window in front (a
+    // dialog's field while a dialog is up). With none being edited there, that window's first visible
+    // field, or editable text view, is focused first, as a finger's tap on it would.
+    if (!app.textInputResponder()) {
+        const auto window = app.keyInputWindow();
+        if (!window) return {false, "no text field on screen"};
+        bool focused = false;
+        for (auto& f : ui::TestDriver::findAll<ui::TextField>(window)) {
+            if (!ui::TestDriver::isVisible(*f)) continue;
+            if (!f->isEnabled() || !f->becomeFirstResponder()) return {false, "the field takes no text"};
+            focused = true;
+            break;
         }
-    }
-    // With no field on screen, an editable text view (a comment box) takes the typing.
-    for (auto& v : ui::TestDriver::findAll<ui::TextView>()) {
-        if (ui::TestDriver::isVisible(*v) && v->isEditable()) {
-            return ui::TestDriver::typeText(v, text)
-                       ? CommandMode::Reply{}
-                       : CommandMode::Reply{false, "the text view takes no text"};
+        for (auto& v : ui::TestDriver::findAll<ui::TextView>(window)) {
+            if (focused) break;
+            if (!ui::TestDriver::isVisible(*v) || !v->isEditable()) continue;
+            if (!v->becomeFirstResponder()) return {false, "the text view takes no text"};
+            focused = true;
         }
+        if (!focused) return {false, "no text field on screen"};
     }
-    return {false, "no text field on screen"};
+    return app.sendText(text) ? CommandMode::Reply{} : CommandMode::Reply{false, "the field takes no text"};
+}
+
+CommandMode::Reply keyCommand(const std::string& name) {
+    ui::Application::Key key;
+    if (name == "backspace") {
+        key = ui::Application::Key::Backspace;
+    } else if (name == "return") {
+        key = ui::Application::Key::Return;
+    } else {
+        return {false, "key: backspace or return"};
+    }
+    return ui::Application::shared().sendKey(key)
+               ? CommandMode::Reply{}
+               : CommandMode::Reply{false, "no text field is being edited"};
 }
 
 CommandMode::Reply backCommand() {

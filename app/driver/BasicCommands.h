@@ -22,8 +22,12 @@ CommandMode::Reply tapCommand(const std::string& target);
 CommandMode::Reply swipeCommand(const std::string& args);
 // Selects a row of the first visible table (of the screen presented on top, if any).
 CommandMode::Reply rowCommand(const std::string& args);
-// Types into the first visible text field, or with none into the first visible editable text view.
+// Types as the keyboard does (ui::Application::sendText): into the field being edited in the window in
+// front (a dialog's while one is up); with none, that window's first visible text field, or editable text
+// view, is focused first.
 CommandMode::Reply typeCommand(const std::string& text);
+// Presses backspace or return on the keyboard (ui::Application::sendKey).
+CommandMode::Reply keyCommand(const std::string& name);
 // Pops the selected tab's navigation controller.
 CommandMode::Reply backCommand();
 // Taps tab N's button on the tab bar (0 when none is given), as a finger would; refused while the button

@@ -93,6 +93,10 @@ constexpr CommandSpec kCommands[] = {
          printCommandHelp(out);
          return CommandMode::Reply{};
      }},
+    {"key", "backspace|return", 1, 1, "key needs backspace or return",
+     "press a key of the keyboard on the field being edited (in the dialog in front, if any): backspace "
+     "deletes the last character, return presses the field's return key",
+     [](CommandMode&, const std::string& args, std::ostream&) { return keyCommand(args); }},
     {"library", "", 0, 0, "",
      "the downloading stories with their state, and the local stories",
      [](CommandMode&, const std::string&, std::ostream& out) {
@@ -202,7 +206,9 @@ constexpr CommandSpec kCommands[] = {
          return isPointPair(args) ? pointTapCommand(args) : tapCommand(args);
      }},
     {"type", "TEXT", 0, kAnyWords, "",
-     "type into the first visible text field (or, with none, the first visible editable text view)",
+     "type as the keyboard does into the field being edited in the window in front (a dialog's field "
+     "while a dialog is up); with none, its first visible text field (or editable text view) is focused "
+     "first",
      [](CommandMode&, const std::string& args, std::ostream&) { return typeCommand(args); }},
     {"upload", "NAME|list|pauseall", 1, kAnyWords, "upload needs a recording's name, list or pauseall",
      "queue a recording's upload, list the recordings with their upload state, or pause every queued upload",
