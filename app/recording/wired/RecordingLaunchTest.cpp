@@ -58,7 +58,6 @@ TEST_F(RecordingLaunchTest, LaunchRemovesRecordingsNeverSavedAndKeepsSavedOnes) 
     pcm.samples.assign(11025 * 2, 1000); // a second
     for (const char* name : {"20240105101010123", "20240105101010123bg", "20240105090000000"})
         ASSERT_TRUE(media::writeWav(folder + "/" + name, pcm, MWStoryRecorder::kPcmHeaderBytes));
-    ASSERT_TRUE(core::files::writeAtomically(folder + "/早安20240101080000.mp3", "mp3"));
     // The saved one, cut before its MP3 was made.
     auto record = CDRecord::createNewObject();
     ASSERT_TRUE(record->setDisplay_name("小红帽"));
@@ -66,6 +65,8 @@ TEST_F(RecordingLaunchTest, LaunchRemovesRecordingsNeverSavedAndKeepsSavedOnes) 
     ASSERT_TRUE(record->setPcm_fileName("20240105090000000"));
     record->setAudio_path(folder + "/小红帽20240105090001.mp3");
     ASSERT_TRUE(CDRecord::saveCurrentContext());
+    // An MP3 that came after the library opened (an opening gives an MP3 no record names a record).
+    ASSERT_TRUE(core::files::writeAtomically(folder + "/早安20240101080000.mp3", "mp3"));
 
     launchLater();
     EXPECT_FALSE(core::files::exists(folder + "/20240105101010123")) << "the unsaved recording";
