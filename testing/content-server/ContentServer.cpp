@@ -310,6 +310,11 @@ void ContentServer::serveWithFault(const httplib::Request& req, httplib::Respons
             first.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
         }
         if (first.empty()) first = " ";
+        // A short file is repeated up to the piece's size: the reply then goes out in 64 KiB writes, not in
+        // thousands of small chunks that keep a busy machine's client waiting for its cap.
+        const std::string unit = first;
+        while (first.size() + unit.size() <= 64 * 1024)
+            first += unit;
         auto piece = std::make_shared<const std::string>(std::move(first));
         const_cast<httplib::Request&>(req).headers.erase("Range"); // the route's range rules must not see it
         res.status = 200;

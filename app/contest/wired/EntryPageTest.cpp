@@ -726,10 +726,17 @@ TEST_F(EntryPageTest, ReleasingTheSliderSeeksTheStream) {
     ASSERT_TRUE(settle());
     const auto& player = page->entryViews().player;
     // The stream loads on its own thread and plays on the clock: move the clock in small steps until
-    // `done` holds (bounded in real time).
+    // `done` holds (bounded in real time), each step once the feeding thread has caught up with the clock —
+    // on a busy machine a clock run ahead of it would play the entry through before the thread took a seek.
     const auto runClockUntil = [&](const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto feederSettled = [&] {
+            const auto& stream = player->player();
+            return !stream || stream->isFeederSettled();
+        };
         while (!done() && std::chrono::steady_clock::now() < deadline) {
+            while (!feederSettled() && std::chrono::steady_clock::now() < deadline)
+                core::RunLoop::main()->runUntil(feederSettled, std::chrono::milliseconds(20));
             clock_.advance(0.01);
             core::RunLoop::main()->runUntilIdle();
         }

@@ -215,14 +215,14 @@ public:
 
     // How long stop() waits for the feeding thread before giving up (it still ends at its next turn).
     static constexpr std::chrono::milliseconds kStopDeadline{3000};
-
-protected:
-    // Reports the first error (later ones change nothing); see the .cpp.
-    void failWithErrorCode(int32_t code);
     // For tests driving a ManualClock: true when the output queue has caught up with the clock and the
     // feeding thread has run every feed tick that is due (or waits for a free buffer, or is not running),
     // so the clock may be moved on.
     bool isFeederSettled() const;
+
+protected:
+    // Reports the first error (later ones change nothing); see the .cpp.
+    void failWithErrorCode(int32_t code);
     // Whether the feeding thread is running (started and not yet past its clean-up).
     bool isFeedingThreadRunning() const;
     // The feed ticks run so far (tests: a tick with nothing to do should not run at all).
