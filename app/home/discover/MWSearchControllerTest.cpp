@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "app/foundation/MWUserDefaults.h"
@@ -317,12 +321,41 @@ TEST_F(MWSearchControllerTest, PushedOverKeepsItsRequestsAndAPopCancelsThem) {
     EXPECT_EQ(results->receivedItems().size(), 99u) << "the same results on the way back";
     EXPECT_TRUE(results->view()->superview());
 
-    // A new screen asks again once the words are old; popping it cancels the request.
+    // A new screen asks again once the words are old; popping it cancels the request. The server holds its
+    // answer until after the pop (bounded), so the pop comes first however fast the answer would be.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool asked = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    protocol().handleWup("story", "getHotWords", [gate](const UniPacket&) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->asked = true;
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        auto answer = std::make_shared<SGetHotWordsResp>();
+        answer->vecWords = DiscoverServant::hotWords();
+        return content_server::WupReply{0, "resp", answer};
+    });
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+            gate->changed.notify_all();
+        }
+    } opener{gate};
+    const auto asked = [gate] {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        return gate->asked;
+    };
     MWDataManager::destroyInstance();
     auto second = std::make_shared<MWSearchController>();
     navigation->pushViewController(second, false);
     TestDriver::runDue();
     ASSERT_TRUE(second->hotWordsAction());
+    ASSERT_TRUE(waitFor(asked)) << "the request reached the server";
     navigation->popViewController(false);
     TestDriver::runDue();
     EXPECT_FALSE(second->hotWordsAction());
