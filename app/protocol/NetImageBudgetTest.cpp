@@ -15,6 +15,7 @@
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/ImageMemoryBudget.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/JpegTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -22,29 +23,11 @@ namespace {
 
 // A grey JPEG made by libjpeg, of one level throughout.
 std::string greyJpeg(int width, int height, int level) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width), static_cast<JSAMPLE>(level));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
+    std::vector<uint8_t> bytes =
+        testing_support::encodeJpeg(width, height, 1, [level](int, std::vector<JSAMPLE>& row) {
+            std::fill(row.begin(), row.end(), static_cast<JSAMPLE>(level));
+        });
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // A fresh picture queue and cache in an app home of its own; the pictures are put in the disk cache, so

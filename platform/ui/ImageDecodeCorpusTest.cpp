@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ui/ImageDecodeFuzzHarness.h"
+#include "platform/ui/testing/JpegTestSupport.h"
 #include "testing/support/FileTestSupport.h"
 
 namespace {
@@ -59,32 +60,13 @@ std::vector<uint8_t> pngSeed(uint32_t width, uint32_t height, uint8_t depth, uin
 }
 
 std::vector<uint8_t> jpegSeed(int width, int height, int components, bool progressive) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width * components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<JSAMPLE>((i * 29 + cinfo.next_scanline * 53) % 256);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return testing_support::encodeJpeg(
+        width, height, components,
+        [](int y, std::vector<JSAMPLE>& row) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<JSAMPLE>((i * 29 + static_cast<size_t>(y) * 53) % 256);
+        },
+        progressive);
 }
 
 TEST(ImageDecodeCorpus, EveryCommittedFileGoesThroughTheHarness) {

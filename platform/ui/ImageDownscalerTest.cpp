@@ -19,6 +19,7 @@
 #include "platform/ui/ImageMemoryBudget.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/JpegTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -65,29 +66,9 @@ std::vector<uint8_t> halvesPng(uint32_t width, uint32_t height) {
 
 // A JPEG made by libjpeg: its top half white, its bottom half black.
 std::vector<uint8_t> halvesJpeg(int width, int height) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> white(static_cast<size_t>(width), 255), black(static_cast<size_t>(width), 0);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[] = {int(cinfo.next_scanline) < height / 2 ? white.data() : black.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return testing_support::encodeJpeg(width, height, 1, [height](int y, std::vector<JSAMPLE>& row) {
+        std::fill(row.begin(), row.end(), static_cast<JSAMPLE>(y < height / 2 ? 255 : 0));
+    });
 }
 
 // The JPEG with the size in its frame header changed (JPEG has no checksums): a header that claims a
