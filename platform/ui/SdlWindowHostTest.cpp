@@ -21,6 +21,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/testing/SdlEventTestSupport.h"
 #include "platform/ui/testing/TurnedScreenTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
@@ -41,6 +42,12 @@ public:
     void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected.push_back(ip); }
 };
 
+using sdl_test::push;
+using sdl_test::pushButton;
+using sdl_test::pushKey;
+using sdl_test::pushMotion;
+using sdl_test::pushText;
+
 class SdlWindowHostTest : public UiTest {
 protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
@@ -59,36 +66,6 @@ protected:
         UiTest::TearDown();
     }
 
-    // Screen points to the window's own coordinates (the window opens at scale 2).
-    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
-    static void pushButton(Uint32 type, Point p) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = int(p.x * 2);
-        e.button.y = int(p.y * 2);
-        push(e);
-    }
-    static void pushMotion(Point p) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = int(p.x * 2);
-        e.motion.y = int(p.y * 2);
-        e.motion.state = SDL_BUTTON_LMASK;
-        push(e);
-    }
-    static void pushText(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        push(e);
-    }
-    static void pushKey(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        push(e);
-    }
     void click(Point p) {
         pushButton(SDL_MOUSEBUTTONDOWN, p);
         clock.advance(0.1);

@@ -15,12 +15,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/View.h"
+#include "platform/ui/testing/SdlEventTestSupport.h"
 
 namespace ui {
 
@@ -52,61 +52,37 @@ protected:
     }
     // The left button pressed and released at a point a tenth of a second later.
     void click(Point p) {
-        pushButton(SDL_MOUSEBUTTONDOWN, p);
+        sdl_test::pushButton(SDL_MOUSEBUTTONDOWN, p);
         host->processEvents();
         this->advance(0.1);
-        pushButton(SDL_MOUSEBUTTONUP, p);
+        sdl_test::pushButton(SDL_MOUSEBUTTONUP, p);
         host->processEvents();
         host->updateTextInput();
     }
     // The left button pressed at `from`, moved to `to` in ten steps over a quarter of a second, released.
     void drag(Point from, Point to) {
-        pushButton(SDL_MOUSEBUTTONDOWN, from);
+        sdl_test::pushButton(SDL_MOUSEBUTTONDOWN, from);
         host->processEvents();
         for (int step = 1; step <= 10; ++step) {
             this->advance(0.025);
-            pushMotion({from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10});
+            sdl_test::pushMotion(
+                {from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10});
             host->processEvents();
         }
-        pushButton(SDL_MOUSEBUTTONUP, to);
+        sdl_test::pushButton(SDL_MOUSEBUTTONUP, to);
         host->processEvents();
     }
     // Text as a keyboard or an input method commits it.
     void typeText(const std::string& text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strncpy(e.text.text, text.c_str(), sizeof e.text.text - 1);
-        push(e);
+        sdl_test::pushText(text.c_str());
         host->processEvents();
     }
     void pressKey(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        push(e);
+        sdl_test::pushKey(key);
         host->processEvents();
     }
 
     std::unique_ptr<SdlWindowHost> host;
-
-private:
-    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
-    static void pushButton(Uint32 type, Point p) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = int(p.x * 2);
-        e.button.y = int(p.y * 2);
-        push(e);
-    }
-    static void pushMotion(Point p) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = int(p.x * 2);
-        e.motion.y = int(p.y * 2);
-        e.motion.state = SDL_BUTTON_LMASK;
-        push(e);
-    }
 };
 
 } // namespace ui
