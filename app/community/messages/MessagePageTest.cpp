@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/KeyboardWindowTestSupport.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/MessageServant.h"
@@ -67,6 +68,7 @@ protected:
         window->setRootViewController(nav);
         ui::TestDriver::runDue();
     }
+    static void advance(double seconds) { ui::TestDriver::advance(seconds); }
     std::shared_ptr<MWMessageCenterCell> row(int i) {
         return std::dynamic_pointer_cast<MWMessageCenterCell>(
             page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{0, i}));
@@ -460,6 +462,45 @@ TEST_F(MessagePageTest, NoticesShowOnTheWindow) {
         EXPECT_EQ(MessageServant::shared().posts().size(), before + 1) << "the reply reached the server";
         settleBar();
     }
+}
+
+// The page in the desktop window: the row and the sheet are clicked, the reply is typed with the keyboard
+// (the keys reach the box in front, not the page under the shade) and grows the box upwards on the
+// keyboard, and Return sends it.
+class MessageKeyboardTest : public ui::KeyboardWindowTest<MessagePageTest> {};
+
+TEST_F(MessageKeyboardTest, ALongReplyTypedInTheWindowGrowsTheBoxAndReturnSendsIt) {
+    cache({pageMessage(1, 1)});
+    open();
+    auto sender = ui::TestDriver::findView("sender1");
+    ASSERT_TRUE(sender);
+    click(centreOf(*sender));
+    auto reply = ui::TestDriver::findView("回复评论");
+    ASSERT_TRUE(reply) << "the row's sheet";
+    click(centreOf(*reply));
+    auto box = page->containerView();
+    auto input = page->inputView();
+    ASSERT_TRUE(box && input);
+    advance(ui::SdlWindowHost::kKeyboardAnimationDuration + 0.1);
+    const double pageTop = page->view()->convertPoint(ui::Point{0, 0}, nullptr).y;
+    const double keyboardTop = 480 - ui::SdlWindowHost::kKeyboardHeight - pageTop;
+    EXPECT_EQ(box->frame(), (ui::Rect{0, keyboardTop - 40, 320, 40})) << "one line on the keyboard";
+
+    const std::string words =
+        "宝宝听了三遍还要听，谢谢小主播，讲得真好听，我们全家都喜欢，下次还来听你讲故事！";
+    ASSERT_EQ(words.size() % 3, 0u) << "characters of three bytes each, typed one at a time";
+    for (size_t i = 0; i < words.size(); i += 3)
+        typeText(words.substr(i, 3));
+    EXPECT_EQ(input->text(), words) << "every key reached the reply box";
+    EXPECT_EQ(input->shownNumberOfLines(), 3);
+    EXPECT_DOUBLE_EQ(box->frame().height(), 40 + input->heightForLines(3) - input->heightForLines(1));
+    EXPECT_DOUBLE_EQ(box->frame().maxY(), keyboardTop) << "grown upwards, its foot on the keyboard";
+
+    pressKey(SDLK_RETURN);
+    EXPECT_FALSE(page->containerView()) << "sending closes the box";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MessageServant::shared().posts().size() == 1; },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(MessageServant::shared().posts()[0]["msg"], words);
 }
 
 TEST(MWGetStoryInfoActionTest, TheRecordingAndItsAuthorAreReadWithTypedReads) {
