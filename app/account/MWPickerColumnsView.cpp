@@ -79,6 +79,8 @@ void MWPickerColumnsView::reloadComponent(int c) {
         button->setTitle(title_(r, c));
         button->setTitleColor(r == banded ? ui::Color::black() : ui::Color::rgb(140, 140, 140));
         button->titleLabel()->setFont(ui::Font::system(r == banded ? 17 : 14));
+        // Long names (a region's autonomous prefectures) shrink to the column rather than lose their end.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         button->addTarget(std::static_pointer_cast<MWPickerColumnsView>(shared_from_this()),
                           &MWPickerColumnsView::rowTapped, ui::ControlEventTouchUpInside);
         column->addSubview(button);
