@@ -32,10 +32,13 @@ void renameListMark(const std::string& from, const std::string& to) {
     auto list = MWMyStoryBadgeHelper::readMarkList(path);
     if (!list || from == to) return;
     core::Json renamed = core::Json::array();
+    // Each name at most once: the new name takes the place of the first of the two names met.
     bool found = false;
+    bool placed = false;
     for (const auto& entry : *list) {
         if (entry == core::Json(from) || entry == core::Json(to)) {
-            if (!found) renamed.push_back(to);
+            if (!placed) renamed.push_back(to);
+            placed = true;
             found = found || entry == core::Json(from);
             continue;
         }

@@ -12,6 +12,7 @@
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/library/CustomListTestSupport.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -446,6 +447,30 @@ TEST_F(MyStoriesManagerTest, ARenamedListKeepsItsNewMarkUnderItsNewName) {
     EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"其他"});
     makeList("睡前");
     EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"其他"});
+}
+
+// A name left marked without a list of its own (its list went while the mark stayed) is not doubled by a
+// list renamed to it, before or after the renamed list's own mark: each name is marked at most once.
+TEST_F(MyStoriesManagerTest, ARenameOntoAMarkedNameLeavesTheNameMarkedOnce) {
+    struct Case {
+        std::vector<std::string> marks; // in the mark file before the rename
+        std::vector<std::string> after;
+    };
+    for (const Case& c : {Case{{"晚安", "睡前"}, {"晚安"}}, Case{{"睡前", "晚安"}, {"晚安"}},
+                          Case{{"其他", "晚安", "睡前"}, {"其他", "晚安"}}}) {
+        SCOPED_TRACE(c.marks.front());
+        auto list = makeList("睡前");
+        drainQueue();
+        MWMyStoryBadgeHelper::resetNewCustomLists();
+        for (const auto& name : c.marks)
+            manager->addNewCustomLists(name);
+        ASSERT_EQ(manager->getNewAddedCustomLists(), c.marks);
+        EXPECT_TRUE(manager->renameCustomFolderName("晚安", list, {}));
+        drainQueue();
+        EXPECT_EQ(manager->getNewAddedCustomLists(), c.after);
+        manager->deleteCustomFolder(Handler::FolderByName("晚安"));
+        drainQueue();
+    }
 }
 
 // ---- Histories ----
