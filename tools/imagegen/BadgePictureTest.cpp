@@ -1,6 +1,7 @@
-// Two committed pictures that carry meaning: the next issue's date badge is a plain ground sized like its
+// Committed pictures that carry meaning: the next issue's date badge is a plain ground sized like its
 // frame, under the white date and weekday the cell writes on it (no letter of its own), and the music
-// chooser's save button reads its word.
+// chooser's save button reads its word; the course screens' pictures come at the size of the frames that
+// show them, so none is stretched out of shape.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,28 @@ TEST(BadgePictureTest, TheMusicChoosersSaveButtonShowsItsWord) {
     // A two-character word in white on the button's ground.
     EXPECT_GT(sure.white, 200);
     EXPECT_GT(sure.ground, sure.white);
+}
+
+// Pictures whose frame is fixed by the screen that shows them, drawn at that size (at scale 2): stretched
+// from another shape, the play button's rim showed as a square card behind it and the play-count band's
+// rounded border as an oval.
+TEST(BadgePictureTest, CoursePicturesComeAtTheSizeOfTheirFrames) {
+    struct Case {
+        const char* name;
+        int width, height; // points
+    };
+    const Case cases[] = {
+        {"education_bg", 75, 75},         {"education_newplay", 75, 75}, {"education_huancun", 75, 75},
+        {"education_playcount", 160, 20}, {"education_weak", 45, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shares picture = sharesOf(c.name);
+        EXPECT_EQ(picture.width, c.width * 2);
+        EXPECT_EQ(picture.height, c.height * 2);
+    }
+    // The band darkens the picture under the white count and draws nothing white of its own.
+    EXPECT_EQ(sharesOf("education_playcount").white, 0);
 }
 
 } // namespace

@@ -259,7 +259,9 @@ inline const std::vector<Picture>& pictureList() {
         {"education_sPlayBg", 36, 36, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
         // Tall enough for the video view's cut of it, the pixel rows 110 to 470.
         {"education_play_new_bg", 320, 235, Style::Card, 0xCDEBF2, 0x2C9AB4, ""},
-        {"education_bg", 320, 180, Style::Card, 0xCDEBF2, 0x2C9AB4, ""},
+        // The audio course header's play button stands on this white rim (laid a point left of the 75-point
+        // button picture), not on a card.
+        {"education_bg", 75, 75, Style::Bubble, 0xFFFFFF, 0xD9D4C7, ""},
         // The video player: the story layout's top and bottom bars and their buttons, the course layout's
         // slim bar, and the progress bar's tracks and thumb (the tracks stretch to the bar's length).
         {"video_top_bg", 568, 32, Style::Icon, 0x1E1E1E, 0x1E1E1E, ""},
@@ -281,7 +283,9 @@ inline const std::vector<Picture>& pictureList() {
         {"education_new_video_big", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "全屏"},
         {"education_new_video_small", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "退出"},
         {"education_courseDefault", 290, 145, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
-        {"education_playcount", 15, 15, Style::Tint, 0x000000, 0xFFFFFF, ""},
+        // The current issue's play-count band, at the size of its frame (160 by 20) under the white count:
+        // stretched from a small square its rounded border turned into a white oval.
+        {"education_playcount", 160, 20, Style::Tint, 0x000000, 0x000000, ""},
         {"education_share", 60, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},
         {"education_infoShare", 52, 27, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},
         {"education_dian", 6, 6, Style::Dot, 0xFFFFFF, 0x9D815F, ""},
