@@ -144,12 +144,23 @@ void MWLoginUserModifyController::showNicknamePrompt() {
         field->setClearButtonMode(ui::TextFieldViewMode::Always);
         field->setDelegate(self);
         std::weak_ptr<ui::AlertView> alert = nicknameAlert_;
-        field->addHandler(ui::ControlEventEditingChanged, [alert](ui::Control&) {
-            if (auto shown = alert.lock()) shown->setNeedsLayout();
+        std::weak_ptr<MWLoginUserModifyController> weak = self;
+        field->addHandler(ui::ControlEventEditingChanged, [alert, weak](ui::Control&) {
+            auto shown = alert.lock();
+            auto page = weak.lock();
+            if (shown && page) page->updateNicknameConfirm(*shown);
         });
     }
     nicknameAlert_->show();
+    updateNicknameConfirm(*nicknameAlert_);
     if (auto field = nicknameAlert_->textFieldAtIndex(0)) field->becomeFirstResponder();
+}
+
+void MWLoginUserModifyController::updateNicknameConfirm(ui::AlertView& alert) {
+    // The alert leaves its buttons' state to its owner: "确定" takes taps only while the field has text.
+    const int index = alert.firstOtherButtonIndex();
+    if (index < 0 || index >= int(alert.buttons().size())) return;
+    alert.buttons()[size_t(index)]->setEnabled(alertViewShouldEnableFirstOtherButton(alert));
 }
 
 bool MWLoginUserModifyController::alertViewShouldEnableFirstOtherButton(ui::AlertView& alert) {

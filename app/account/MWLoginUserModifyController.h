@@ -129,6 +129,8 @@ public:
 
     // Nickname field: the "确定" button follows the field; Return takes the text.
     bool alertViewShouldEnableFirstOtherButton(ui::AlertView& alert) override;
+    // Enables or greys the prompt's "确定" by the rule above (when shown and after every edit).
+    void updateNicknameConfirm(ui::AlertView& alert);
     bool textFieldShouldReturn(ui::TextField& field) override;
     // Nothing typed on the emoji keyboard is taken: a change whose text holds an emoji is refused.
     bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,

@@ -187,5 +187,46 @@ TEST_F(ProfileWindowTest, TheNicknameDialogTakesTypingBackspaceAndItsClearButton
     EXPECT_EQ(form->rowContent(1, 0), "小月亮!");
 }
 
+// "确定" takes no empty nickname: it greys out as the field empties (the clear button, Backspace) and a
+// click on it then leaves the dialog up; the first typed character brings it back. A prompt opened over a
+// profile without a nickname starts with it greyed.
+TEST_F(ProfileWindowTest, TheNicknameDialogsConfirmWaitsForText) {
+    writeProfile("豆豆", 1300000000, "http://a/1.png");
+    auto form = openForm();
+    clickRow(*form, 1, 0);
+    auto alert = form->nicknameAlert();
+    ASSERT_TRUE(alert);
+    auto field = alert->textFieldAtIndex(0);
+    auto confirm = alert->buttons().at(size_t(alert->firstOtherButtonIndex()));
+    EXPECT_TRUE(confirm->isEnabled()) << "a nickname is there to take";
+
+    const ui::Rect clear = field->convertRect(field->clearButtonRect(), nullptr);
+    click({clear.midX(), clear.midY()});
+    advance(0.1);
+    EXPECT_FALSE(confirm->isEnabled()) << "the emptied field";
+    click(centreOf(*confirm));
+    advance(0.5);
+    EXPECT_TRUE(alert->isVisible()) << "a click on the greyed button does nothing";
+
+    typeText("月");
+    advance(0.1);
+    EXPECT_TRUE(confirm->isEnabled());
+    pressKey(SDLK_BACKSPACE);
+    advance(0.1);
+    EXPECT_FALSE(confirm->isEnabled()) << "Backspace emptied it again";
+    typeText("星");
+    advance(0.1);
+    clickButton(alert, "确定");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(form->rowContent(1, 0), "星");
+
+    // Without a stored nickname the prompt opens with the button greyed.
+    form->userInfo().userName.reset();
+    clickRow(*form, 1, 0);
+    auto fresh = form->nicknameAlert();
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->buttons().at(size_t(fresh->firstOtherButtonIndex()))->isEnabled());
+}
+
 } // namespace
 } // namespace account_test
