@@ -30,8 +30,11 @@ bool isAudioStory(const MWAStory& story) {
 }
 
 // The story as it goes into a list: with the album's name when the page's record came without one (a page
-// loaded before the album's name was known); a copy then, the shown story stays as it is.
-std::shared_ptr<MWAStory> withAlbumName(const std::shared_ptr<MWAStory>& story, const std::string& album) {
+// loaded before the album's name was known); a copy then, the shown story stays as it is. A collection
+// list's title names no album (its stories come from several), so its stories go as they are.
+std::shared_ptr<MWAStory> withAlbumName(const std::shared_ptr<MWAStory>& story,
+                                        const MWOneBookStoryActionsHost& host) {
+    const std::string album = host.isCollectionList() ? std::string() : host.bookTitle();
     if (!story || album.empty() || !story->categoryName().value_or("").empty()) return story;
     auto named = std::make_shared<MWAStory>(*story);
     named->setCategoryName(album);
@@ -109,7 +112,7 @@ void MWOneBookStoryActions::selectEvent(MWNewStoryMenuView& menu, int32_t functi
         break;
     case kFunctionAddToList: {
         auto chooser = std::make_shared<MWCustomListChooseController>();
-        chooser->setStory(withAlbumName(story, host->bookTitle()));
+        chooser->setStory(withAlbumName(story, *host));
         host->pushViewController(chooser);
         break;
     }
@@ -303,7 +306,7 @@ void MWOneBookStoryActions::allLove() {
     const std::string album = host->bookTitle();
     std::vector<std::shared_ptr<MWAStory>> stories;
     for (const auto& item : host->itemArray()) {
-        if (auto story = item.as<MWAStory>()) stories.push_back(withAlbumName(story, album));
+        if (auto story = item.as<MWAStory>()) stories.push_back(withAlbumName(story, *host));
     }
     MWMyStoriesManager::sharedInstance()->addAblumFolderToCustomList(album, stories);
 }

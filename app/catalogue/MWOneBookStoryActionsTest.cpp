@@ -295,10 +295,9 @@ TEST_F(AlbumStoryActionsTest, ListAndAlbumChoicesPushTheirScreens) {
     choose(story, MWOneBookStoryActions::kFunctionViewAlbum);
     ASSERT_EQ(album->pushed.size(), 2u);
     auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(album->pushed[0]);
-    ASSERT_TRUE(chooser && chooser->story());
-    // The story goes to the chooser with the album's name it was shown without (a copy).
-    EXPECT_EQ(chooser->story()->storyID(), story->storyID());
-    EXPECT_EQ(chooser->story()->categoryName().value_or(""), album->title);
+    ASSERT_TRUE(chooser);
+    // On a collection list the story goes as it is: the collection's title names no album.
+    EXPECT_EQ(chooser->story(), story);
     auto albumScreen = std::dynamic_pointer_cast<MWCheckAlbumInfoViewController>(album->pushed[1]);
     ASSERT_TRUE(albumScreen);
     EXPECT_EQ(albumScreen->story(), story);
@@ -489,6 +488,32 @@ TEST_F(AlbumStoryActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideo
     actions->allLove();
     ASSERT_TRUE(drainWorkQueue());
     EXPECT_FALSE(Handler::FolderByName("动画"));
+}
+
+// A collection list's title is no album's name: its stories go into the list (named after the collection)
+// with the album names they carry, and one without stays without, whole or one story at a time.
+TEST_F(AlbumStoryActionsTest, ACollectionsTitleIsGivenToNoStoryAsItsAlbum) {
+    album->collection = true;
+    album->title = "睡前必听";
+    auto stories = plains(1200, 2);
+    stories[0]->setCategoryName("伊索寓言");
+    album->show(stories);
+    actions->allLove();
+    ASSERT_TRUE(drainWorkQueue());
+    auto folder = Handler::FolderByName("睡前必听");
+    ASSERT_TRUE(folder);
+    const auto stored = Handler::readStorysInFolder(folder);
+    ASSERT_EQ(stored.size(), 2u);
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s->storyID());
+        EXPECT_EQ(s->categoryName().value_or(""), s->storyID() == 1200 ? "伊索寓言" : "");
+    }
+
+    choose(stories[1], MWOneBookStoryActions::kFunctionAddToList);
+    ASSERT_FALSE(album->pushed.empty());
+    auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(album->pushed.back());
+    ASSERT_TRUE(chooser && chooser->story());
+    EXPECT_EQ(chooser->story()->categoryName().value_or(""), "");
 }
 
 TEST_F(AlbumStoryActionsTest, DownloadAllTitleWalksTheShownItems) {
