@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStoryInfoFolder = "storyInfo";
-// The recordings' MP3 files: the display name, then the moment it was saved (MWStoryRecorder::mp3FileName).
-constexpr const char* kRecordStampPattern = "yyyyMMddHHmmss";
+// The recordings' MP3 files: the display name, then the moment it was saved (MWStoryRecorder::mp3FileName),
+// whose year is the date formatter's week-based year; read with the calendar year first.
+constexpr const char* kRecordStampPattern = "YYYYMMddHHmmss";
+constexpr const char* kCalendarStampPattern = "yyyyMMddHHmmss";
 
 std::optional<int64_t> parseID(const std::string& text) {
     int64_t id = 0;
@@ -389,7 +392,14 @@ size_t rebuildRecords() {
         std::smatch m;
         if (known.count(name) || !std::regex_match(name, m, recordingFilePattern())) continue;
         const std::string path = folder + "/" + name;
-        auto when = core::parseDate(m[2], kRecordStampPattern);
+        std::optional<double> modified;
+        std::error_code ec;
+        const auto written = fs::last_write_time(path, ec);
+        if (!ec)
+            modified =
+                std::chrono::duration<double>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+                    .count();
+        auto when = MWLibraryRecovery::recordingSavedAt(m[2], modified);
         if (!when) continue;
         auto record = CDRecord::createNewObject();
         if (!record) break;
@@ -414,6 +424,22 @@ size_t rebuildRecords() {
 }
 
 } // namespace
+
+std::optional<double> MWLibraryRecovery::recordingSavedAt(const std::string& stamp,
+                                                          std::optional<double> modified) {
+    const auto calendar = core::parseDate(stamp, kCalendarStampPattern);
+    if (!calendar) return std::nullopt;
+    // The stamp's year is the calendar year, or (late December, in the next year's first week) the one after.
+    core::DateComponents before = core::dateComponents(*calendar);
+    before.year -= 1;
+    std::optional<double> found;
+    for (const core::TimePoint candidate : {*calendar, core::dateFromComponents(before)}) {
+        if (core::formatDate(candidate, kRecordStampPattern) != stamp) continue;
+        if (!found || (modified && std::abs(candidate - *modified) < std::abs(*found - *modified)))
+            found = candidate;
+    }
+    return found ? found : calendar;
+}
 
 MWLibraryRecovery::Rebuilt MWLibraryRecovery::addMissing() {
     Rebuilt added;

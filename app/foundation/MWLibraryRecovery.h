@@ -11,8 +11,8 @@
 //   refresh (the launch's "DBIsLastest" check) is asked to fetch the rest from the server. A story still in
 //   the downloading folder whose file has its finished name and whose record was written (it had moved into
 //   the library, and that move was lost) moves into the library.
-// - Recordings: every "recorders/<name><yyyyMMddHHmmss>.mp3" that no CDRecord names gets one (converted, kept
-//   locally, made at the time its name carries, its length read from the MP3).
+// - Recordings: every "recorders/<name><YYYYMMddHHmmss>.mp3" that no CDRecord names gets one (converted, kept
+//   locally, made at the time its name carries (recordingSavedAt), its length read from the MP3).
 //
 // Every opening of the library runs one of the two walks (GWStore's recovery handler), so that what a lost
 // log took from an undamaged store comes back too.
@@ -60,4 +60,14 @@ public:
     // The length in seconds of an MP3 file (from its Xing/Info frame count, else from its bit rate);
     // none when no frame is found.
     static std::optional<double> mp3Duration(const std::string& path);
+
+    // The moment a recording's file name stamp names: "YYYYMMddHHmmss" in local time, its year the date
+    // formatter's week-based year (MWStoryRecorder::mp3FileName), so a stamp of the last days of December
+    // may carry the next year. The calendar year is the stamp's own or the one before it, whichever gives a
+    // moment that formats back to the stamp; when both do (a December date in the first week of two years
+    // running), the one nearer `modified` (the file's modification time), else the stamp's own. Nothing
+    // for a text that is no such stamp; a stamp that no year formats back to (an older version's) reads
+    // with the calendar year.
+    static std::optional<double> recordingSavedAt(const std::string& stamp,
+                                                  std::optional<double> modified = std::nullopt);
 };

@@ -22,6 +22,7 @@
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Dates.h"
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/PropertyList.h"
@@ -601,6 +602,56 @@ TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFrom
 // A store cut inside its last page can come back holding a row of nothing (key 0, every column empty) or a
 // record that names no file: neither is a recording. Reading the recordings skips them, and the next opening
 // removes them from the store, so they do not come back at the launch after.
+// A recording's file name carries the moment it was saved with the date formatter's week-based year, so a
+// file saved in the last days of December may carry the next year. The record it gets back is made when it
+// was saved, not a year later; a stamp that fits a December date of two years running is read in the year
+// nearer the file's modification time.
+TEST_F(LibraryRecoveryTest, ARecordingComesBackMadeAtTheMomentItsStampNames) {
+    auto at = [](int year, int month, int day) {
+        core::DateComponents c;
+        c.year = year;
+        c.month = month;
+        c.day = day;
+        c.hour = 12;
+        return core::dateFromComponents(c);
+    };
+    struct Case {
+        const char* stamp;
+        std::optional<double> modified;
+        std::optional<double> savedAt;
+    };
+    const Case cases[] = {
+        {"20140501120000", std::nullopt, at(2014, 5, 1)},
+        {"20201226120000", std::nullopt, at(2020, 12, 26)}, // the Saturday before 1 January 2021's week
+        {"20211227120000", std::nullopt, at(2020, 12, 27)}, // that week's Sunday
+        {"20211231120000", std::nullopt, at(2020, 12, 31)},
+        {"20210101120000", std::nullopt, at(2021, 1, 1)},
+        {"20251230120000", at(2025, 1, 1), at(2024, 12, 30)},
+        // 30 December 2021 lies in 2022's first week, 30 December 2022 in 2022's last.
+        {"20221230120000", at(2022, 1, 3), at(2021, 12, 30)},
+        {"20221230120000", at(2023, 1, 3), at(2022, 12, 30)},
+        {"20221230120000", std::nullopt, at(2022, 12, 30)},
+        {"20141301120000", std::nullopt, std::nullopt}, // no month 13
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        EXPECT_EQ(MWLibraryRecovery::recordingSavedAt(c.stamp, c.modified), c.savedAt);
+    }
+
+    // Through an opening that finds the file without its record.
+    GWStore::resetRegistry();
+    GWStore::init();
+    onWorkQueue([] { MWLocalStoryHandler::createLocalFolder(); });
+    writeFile(recordingFile("小熊20211230120000.mp3"), infoFrame(115));
+    closeLibrary();
+    GWStore::init();
+    auto records = CDRecord::getOrderedByCreateTime();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->display_name(), "小熊");
+    EXPECT_EQ(records[0]->create_ts(), at(2020, 12, 30));
+    closeLibrary();
+}
+
 TEST_F(LibraryRecoveryTest, ARecordRowWithoutAFileIsNoRecordingAndIsRemoved) {
     const std::string mp3 = std::string(kRecording) + "20140501120000.mp3";
     makeLibraryInAFreshRegistry();

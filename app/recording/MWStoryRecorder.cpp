@@ -211,29 +211,8 @@ std::string MWStoryRecorder::newRecordFileName() const {
     return name;
 }
 
-int MWStoryRecorder::isoWeekYear(int year, int month, int day) {
-    // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-    auto daysFromCivil = [](int y, int m, int d) {
-        y -= m <= 2;
-        const int era = (y >= 0 ? y : y - 399) / 400;
-        const int yoe = y - era * 400;
-        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe - 719468;
-    };
-    // A week belongs to the year that holds its Thursday (weeks run Monday to Sunday).
-    const int days = daysFromCivil(year, month, day);
-    const int weekday = ((days % 7 + 7) % 7 + 3) % 7; // 0 Monday ... 6 Sunday (1970-01-01 was a Thursday)
-    const int thursday = days - weekday + 3;
-    if (thursday < daysFromCivil(year, 1, 1)) return year - 1;
-    if (thursday >= daysFromCivil(year + 1, 1, 1)) return year + 1;
-    return year;
-}
-
 std::string MWStoryRecorder::mp3FileName(const std::string& name, core::TimePoint savedAt) {
-    const core::DateComponents c = core::dateComponents(savedAt);
-    return name + std::to_string(isoWeekYear(c.year, c.month, c.day)) +
-           core::formatDate(savedAt, "MMddHHmmss") + ".mp3";
+    return name + core::formatDate(savedAt, kMp3StampPattern) + ".mp3";
 }
 
 void MWStoryRecorder::initRecorder(const std::string& stamp) {

@@ -12,7 +12,8 @@
 // - the raw recording "<STAMP>": a WAVE file of 16-bit little-endian stereo at 11025 Hz whose samples start
 //   at byte 4096 (the converter and the mixer read from there);
 // - its mix with a background music "<STAMP>bg" (MWRecordBgMusicManager), same layout;
-// - the MP3 "<name><YYYYMMddHHmmss>.mp3" named by the saving screen (mp3FileName(): week-based year).
+// - the MP3 "<name><YYYYMMddHHmmss>.mp3" named by the saving screen (mp3FileName(): the date formatter's
+//   week-based year).
 // STAMP is the local time with milliseconds on the 24-hour clock, made unique against the folder.
 //
 // A conversion finishes a record (hasConvertMp3 saved, then the raw files removed, then
@@ -86,12 +87,14 @@ public:
     // A fresh raw-recording name: the local time as "yyyyMMddHHmmssSSS" (24-hour clock, milliseconds),
     // with "-1", "-2", … added while a file of that name (or its mix) exists in the folder.
     std::string newRecordFileName() const;
-    // The MP3's file name "<name><YYYYMMddHHmmss>.mp3" for a recording saved at `savedAt` (local time):
-    // the year is the ISO week-based year (weeks from Monday, week 1 holds the first Thursday), so around
-    // new year it can differ from the calendar year: 2021-01-03 gives 2020, 2024-12-30 gives 2025.
+    // The MP3's file name "<name><YYYYMMddHHmmss>.mp3" for a recording saved at `savedAt` (local time). The
+    // stamp comes from the date formatter (core::formatDate), as every "YYYYMMddHHmmss" stamp of the app
+    // does (a renamed recording's, the cloud store's picture names): its "YYYY" is the formatter's
+    // week-based year (weeks from Sunday, week 1 holds 1 January), so the last days of December can carry
+    // the next year (2024-12-29 gives 2025) while January's days keep theirs. MWLibraryRecovery reads it
+    // back.
+    static constexpr const char* kMp3StampPattern = "YYYYMMddHHmmss";
     static std::string mp3FileName(const std::string& name, core::TimePoint savedAt);
-    // The ISO week-based year of a date of the Gregorian calendar.
-    static int isoWeekYear(int year, int month, int day);
 
     // Prepares a recording into the folder under `stamp` (a single, safe file name). With the permission
     // refused, isContinueRecord() becomes YES and no recorder is made.

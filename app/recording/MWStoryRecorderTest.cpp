@@ -96,20 +96,27 @@ TEST_F(MWStoryRecorderTest, FileNamesUseTheDayClockWithMillisecondsAndNeverColli
     EXPECT_TRUE(core::files::exists(recordsFile(first))) << "the earlier recording's file is left alone";
 }
 
+// The stamp's year is the date formatter's week-based year, as in the app's other "YYYYMMddHHmmss" stamps:
+// weeks run Sunday to Saturday and the one holding 1 January is the new year's first, so the last days of
+// December may carry the next year while January's days never carry the last one.
 TEST_F(MWStoryRecorderTest, Mp3NamesTakeTheWeekBasedYear) {
-    // Weeks run Monday to Sunday and belong to the year of their Thursday.
     struct Case {
         int year, month, day;
         const char* name;
     };
     const Case cases[] = {
-        {2014, 5, 1, "a20140501120000.mp3"},   {2020, 12, 31, "a20201231120000.mp3"}, // 2020-W53
-        {2021, 1, 1, "a20200101120000.mp3"},   {2021, 1, 3, "a20200103120000.mp3"},   // still 2020-W53
-        {2021, 1, 4, "a20210104120000.mp3"},   {2024, 12, 29, "a20241229120000.mp3"}, // a Sunday: 2024-W52
-        {2024, 12, 30, "a20251230120000.mp3"}, {2025, 12, 31, "a20261231120000.mp3"}, // 2025-W01, 2026-W01
-        {2026, 12, 31, "a20261231120000.mp3"}, {2027, 1, 1, "a20260101120000.mp3"},   // 2026-W53
-        {2027, 1, 3, "a20260103120000.mp3"},   {2027, 1, 4, "a20270104120000.mp3"},
-        {2016, 1, 1, "a20150101120000.mp3"},   {2008, 12, 29, "a20091229120000.mp3"},
+        {2014, 5, 1, "a20140501120000.mp3"},
+        {2020, 12, 26, "a20201226120000.mp3"}, // the Saturday before the week of 1 January 2021
+        {2020, 12, 27, "a20211227120000.mp3"}, // that week's Sunday
+        {2020, 12, 31, "a20211231120000.mp3"},
+        {2021, 1, 1, "a20210101120000.mp3"},
+        {2021, 1, 3, "a20210103120000.mp3"},
+        {2024, 12, 28, "a20241228120000.mp3"},
+        {2024, 12, 29, "a20251229120000.mp3"},
+        {2024, 12, 30, "a20251230120000.mp3"},
+        {2022, 12, 31, "a20221231120000.mp3"}, // a Saturday: 1 January 2023 starts the next week
+        {2027, 1, 1, "a20270101120000.mp3"},
+        {2016, 1, 1, "a20160101120000.mp3"},
     };
     for (const auto& c : cases) {
         core::DateComponents at;
@@ -120,16 +127,17 @@ TEST_F(MWStoryRecorderTest, Mp3NamesTakeTheWeekBasedYear) {
         EXPECT_EQ(MWStoryRecorder::mp3FileName("a", core::dateFromComponents(at)), c.name)
             << c.year << "-" << c.month << "-" << c.day;
     }
-    // The saving moment's local time: 23:59:59 on 3 January 2021 in Shanghai is still 2020's week.
+    // The saving moment's local time: 23:59:59 on Saturday 26 December 2020 in Shanghai is still 2020's
+    // week, the next second 2021's.
     core::DateComponents late;
-    late.year = 2021;
-    late.month = 1;
-    late.day = 3;
+    late.year = 2020;
+    late.month = 12;
+    late.day = 26;
     late.hour = 23;
     late.minute = 59;
     late.second = 59;
-    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late)), "b20200103235959.mp3");
-    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late) + 1), "b20210104000000.mp3");
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late)), "b20201226235959.mp3");
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("b", core::dateFromComponents(late) + 1), "b20211227000000.mp3");
 }
 
 TEST_F(MWStoryRecorderTest, RecordingsNeverSavedAreRemovedAndSavedOnesKept) {
