@@ -232,7 +232,7 @@ std::optional<std::string> UploadServant::checkUploadEnvelope(const core::Json& 
 
 // The route bodies, with access to the servant's state.
 struct UploadServantRoutes {
-    static void upload(const httplib::Request& req, httplib::Response& res) {
+    static void upload(ContentServer& server, const httplib::Request& req, httplib::Response& res) {
         auto& self = UploadServant::shared();
         UploadServant::Upload upload = UploadServant::parseUploadBody(req.body);
         if (!upload.problem)
@@ -250,8 +250,22 @@ struct UploadServantRoutes {
             } else {
                 upload.id = self.nextID_++;
                 reply = core::Json{{"ret", 0}, {"response", {{"id", upload.id}}}};
+                // Known once the server listens (a server started on port 0 learns its port then).
+                self.baseUrl_ = server.baseUrl();
             }
             self.uploads_.push_back(upload);
+        }
+        // An accepted recording is heard at its audio address and shared by its page, as the list names them.
+        if (upload.id != 0) {
+            const std::filesystem::path folder = server.dataDir() / "upload";
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            const std::string name = std::to_string(upload.id);
+            std::ofstream(folder / (name + ".mp3"), std::ios::binary) << upload.file;
+            std::ofstream(folder / (name + ".html"))
+                << "<html><head><meta charset=\"utf-8\"><title>宝宝的录音"
+                   "</title></head><body><audio controls src=\""
+                << name << ".mp3\"></audio></body></html>";
         }
         answerUploadJson(req, res, reply);
     }
@@ -363,6 +377,7 @@ std::vector<core::Json> UploadServant::entriesOf(int64_t user) const {
         const core::Json request = upload.envelope.value("request", core::Json::object());
         const core::Json story = request.value("story", core::Json::object());
         const int64_t ctime = story.value("ctime", int64_t{0});
+        const std::string shareUrl = baseUrl_ + "/upload/" + std::to_string(upload.id) + ".html";
         entries.push_back(core::Json{{"id", upload.id},
                                      {"name", story.value("name", std::string())},
                                      {"seconds", story.value("seconds", int64_t{0})},
@@ -371,7 +386,7 @@ std::vector<core::Json> UploadServant::entriesOf(int64_t user) const {
                                      {"zoompicurl", ""},
                                      {"audurl", "upload/" + std::to_string(upload.id) + ".mp3"},
                                      {"gameid", request.value("gameid", int64_t{0})},
-                                     {"shareurl", ""},
+                                     {"shareurl", shareUrl},
                                      {"ctime", ctime},
                                      {"gcount", 0},
                                      {"gpraise", 0},
@@ -391,8 +406,8 @@ void UploadServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     ContentServer* base = &server;
     // The 501 body only looks like multipart: it is read byte by byte here.
     net::LoopbackRoutes::keepRawBodyForPath(kUploadPath);
-    server.handle("POST", kUploadPath, [](const httplib::Request& req, httplib::Response& res) {
-        UploadServantRoutes::upload(req, res);
+    server.handle("POST", kUploadPath, [base](const httplib::Request& req, httplib::Response& res) {
+        UploadServantRoutes::upload(*base, req, res);
     });
     server.handle("POST", kSharePath, [base](const httplib::Request& req, httplib::Response& res) {
         UploadServantRoutes::share(*base, req, res);

@@ -75,7 +75,8 @@ public:
     std::vector<core::Json> modifies() const; // the "request" objects of 505
     std::vector<core::Json> deletes() const;  // the "request" objects of 534
     // The accepted uploads of a user that were not deleted, newest first, as entries of the own upload
-    // list (command 508): under review, no counters yet, the audio under "upload/<id>.mp3".
+    // list (command 508): under review, no counters yet, the audio under "upload/<id>.mp3" and the share page
+    // at "<server>/upload/<id>.html" (both written when the upload was accepted).
     std::vector<core::Json> entriesOf(int64_t user) const;
 
     // Reads a 501 body; the Upload's problem says what is wrong with it.
@@ -94,6 +95,7 @@ private:
     int64_t deleteCode_ = 0;
     bool hold_ = false;
     std::condition_variable holdCv_;
+    std::string baseUrl_; // of the server that took the last upload (kept by reset)
     int64_t nextID_ = kFirstID;
     int64_t nextShare_ = 1;
     std::vector<Upload> uploads_;

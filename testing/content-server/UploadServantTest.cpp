@@ -93,5 +93,29 @@ TEST_F(UploadServantTest, AcceptedUploadsJoinTheirAuthorsListUntilTheyAreDeleted
     EXPECT_EQ(ownList(kOther)[0], others);
 }
 
+TEST_F(UploadServantTest, AnAcceptedUploadIsHeardAndSharedAtTheAddressesItsEntryNames) {
+    constexpr int64_t kUser = 6144;
+    const std::string file(500, 'm');
+    const int64_t id = upload(kUser, "小熊", file);
+    ASSERT_NE(id, 0);
+    const auto reply = command(508, kUser, {{"lastid", 0}, {"percount", 99}});
+    const auto entry = reply["response"]["itemlist"][0];
+    ASSERT_EQ(entry["id"], id);
+    const std::string audio = "/upload/" + std::to_string(id) + ".mp3";
+    EXPECT_EQ(entry["audurl"], audio.substr(1)) << "under the reply's domain";
+    auto heard = client().Get(audio);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->status, 200);
+    EXPECT_EQ(heard->body, file);
+
+    const std::string base = "http://127.0.0.1:" + std::to_string(server_->port());
+    const std::string page = "/upload/" + std::to_string(id) + ".html";
+    EXPECT_EQ(entry["shareurl"], base + page);
+    auto shared = client().Get(page);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->status, 200);
+    EXPECT_NE(shared->body.find("src=\"" + std::to_string(id) + ".mp3\""), std::string::npos) << shared->body;
+}
+
 } // namespace
 } // namespace content_server
