@@ -223,10 +223,15 @@ TEST_F(CommunitySamplesTest, EveryPhotoWallAddressAnswersAPictureOfItsSize) {
         std::set<int64_t> ids;
         std::set<std::string> pictures;
         int covers = 0;
-        for (const auto& p : photos) {
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const auto& p = photos[i];
             ids.insert(p["id"].get<int64_t>());
             covers += p["default"] == 1 ? 1 : 0;
-            EXPECT_EQ(p["state"], 0);
+            // A wall's oldest photo of four or more was held back by review; a page's strip lists no state.
+            if (c.cid == 524) {
+                const int expected = photos.size() >= 4 && i + 1 == photos.size() ? 1 : 0;
+                EXPECT_EQ(p["state"], expected) << "photo " << i << " of " << photos.size();
+            }
             uint32_t width = 0;
             auto full = picture(p["url"], &width);
             ASSERT_TRUE(full) << p["url"];
@@ -238,6 +243,10 @@ TEST_F(CommunitySamplesTest, EveryPhotoWallAddressAnswersAPictureOfItsSize) {
         EXPECT_EQ(ids.size(), photos.size());
         EXPECT_EQ(pictures.size(), photos.size()) << "no picture twice on a wall";
         EXPECT_EQ(covers, 1);
+        if (c.cid == 524 && c.request.empty() && photos.size() >= 4) {
+            const auto refused = command(526, {{"id", photos.back()["id"]}}, {.user = c.user});
+            EXPECT_EQ(refused.value("ret", -1), 3) << "a photo held back is no cover";
+        }
         if (c.cid == 518) {
             const int64_t user = c.request["user"];
             EXPECT_FALSE(reply["response"]["user"].value("name", "").empty());

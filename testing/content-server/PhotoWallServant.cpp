@@ -175,8 +175,14 @@ void PhotoWallServant::setPhotos(int64_t user, std::vector<Photo> photos) {
 std::vector<PhotoWallServant::Photo>& PhotoWallServant::wallLocked(int64_t user) const {
     auto [it, added] = walls_.try_emplace(user);
     if (added && full_ && user > 0) {
-        for (const auto& p : CommunitySamples::wall(user))
-            it->second.push_back(Photo{p.id, true, p.cover, p.picture});
+        const auto samples = CommunitySamples::wall(user);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const auto& p = samples[i];
+            // Review held back the oldest photo of a wall of four or more: the app marks it on the own
+            // wall, leaves it out of the page's strip and refuses it as the cover.
+            const bool allowed = samples.size() < 4 || i + 1 < samples.size();
+            it->second.push_back(Photo{p.id, allowed, p.cover, p.picture});
+        }
     }
     return it->second;
 }

@@ -13,8 +13,8 @@
 // "photowall/<id>.jpg" (url) and "photowall/<id>_icon210" (zoomurl "…_icon" + "210").
 //
 // A server whose sample options ask for the full community (the program) gives every user it is asked
-// about a sample wall (CommunitySamples::wall, pictures of its pool) the first time; tests' servers start
-// every wall empty.
+// about a sample wall (CommunitySamples::wall, pictures of its pool) the first time, whose oldest photo is
+// not allowed ("state" 1) when the wall holds four or more; tests' servers start every wall empty.
 //
 // Thread contract: every member may be called from any thread. The state is process-wide and reset by
 // install().
