@@ -6,6 +6,7 @@
 
 #include "app/driver/TourScenes.h"
 #include "app/driver/TourScenesPlaying.h"
+#include "app/driver/TourScenesStreaming.h"
 
 namespace tour {
 
@@ -404,6 +405,30 @@ const std::vector<Step>& steps() {
          "the contest's detail page with its text and links",
          nullptr, reachContestDetail, leavePopToRootAndSettle,
          {"比赛详情", "@MWCustomLabel"}},
+
+        {"streaming", "streaming-started", StepKind::Prepare, "",
+         hasTabs, reachStreamingStarted, nullptr,
+         {}},
+        {"streaming", "streaming-category", StepKind::Screen,
+         "while an album plays on, story after story streamed: a category's albums",
+         hasTabs, reachStreamingCategory, nullptr,
+         {"@MWCategoryCell", "~个故事", "!网络信息读取失败"}},
+        {"streaming", "streaming-album", StepKind::Screen,
+         "while an album plays on: another album's first page",
+         hasTabs, reachStreamingAlbum, nullptr,
+         {"@MWOneBookStorysCell", "全部下载", "!网络信息读取失败"}},
+        {"streaming", "streaming-search", StepKind::Screen,
+         "while an album plays on: the stories found for a typed query",
+         hasTabs, reachStreamingSearch, leaveStreamingSearch,
+         {"@MWBSearchBar", "@MWOneBookStorysCell", "!网络信息读取失败"}},
+        {"streaming", "recording-while-downloading", StepKind::Screen,
+         "recording while three stories download",
+         hasTabs, reachRecordingWhileDownloading, nullptr,
+         {"录音", "@MWRecordProgressView"}},
+        {"streaming", "recorded-and-downloaded", StepKind::Screen,
+         "the recording stopped: its confirm screen, the three stories downloaded meanwhile",
+         hasTabs, reachRecordedAndDownloaded, leaveRecordedAndDownloaded,
+         {"录音确认", "重录", "保存"}},
 
         {"background", "back-from-background", StepKind::Screen, "returned from the background",
          nullptr, reachBackFromBackground, nullptr,
