@@ -17,7 +17,7 @@ void MWCategoryCell::initCategoryCellUI() {
     contentView()->addSubview(categoryImg_);
     contentView()->addSubview(diskBgImageView_);
 
-    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(80, 18, 200, 16));
+    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(80, 18, kTitleWidth, 16));
     titleLabel_->setTextAlignment(ui::TextAlignment::Left);
     titleLabel_->setFont(ui::Font::system(17));
     titleLabel_->setTextColor(ui::Color::black());
@@ -74,7 +74,12 @@ void MWCategoryCell::drawCategoryCell() {
         newFlagPic_->setImageNamed("myPage_new.png");
         contentView()->addSubview(newFlagPic_);
     }
-    newFlagPic_->setHidden(!(book && book->isNew()));
+    const bool isNew = book && book->isNew();
+    newFlagPic_->setHidden(!isNew);
+    // A long title ends before the mark instead of running under it; a reused row gets its width back.
+    ui::Rect title = titleLabel_->frame();
+    title.size.width = isNew ? newFlagFrame().x() - kTitleGap - title.x() : kTitleWidth;
+    titleLabel_->setFrame(title);
 }
 
 void MWCategoryCell::setImageViewController(const std::shared_ptr<ui::ViewController>& controller) {

@@ -24,6 +24,9 @@ public:
     // The disclosure arrow at the row's right end, and the "new" mark left of it (never over it).
     static ui::Rect arrowFrame() { return ui::Rect(283, 25, 15, 20); }
     static ui::Rect newFlagFrame() { return ui::Rect(251, 28, 28, 15); }
+    // The title's width, and its space before a shown "new" mark (the title then ends there).
+    static constexpr double kTitleWidth = 200;
+    static constexpr double kTitleGap = 4;
 
     void initCategoryCellUI();
     // Fills the row from bookData(); the "new" mark is made on the first draw and shown exactly when the

@@ -36,4 +36,27 @@ TEST_F(MWCategoryCellTest, TheNewMarkLiesLeftOfTheArrow) {
     }
 }
 
+// A title long enough to reach the mark ends before it while the mark shows, and has its whole width back
+// in a reused row whose album is not new.
+TEST_F(MWCategoryCellTest, ALongTitleEndsBeforeTheNewMark) {
+    auto cell = std::make_shared<MWCategoryCell>("Cell");
+    cell->setFrame(ui::Rect(0, 0, 320, 70));
+    for (const bool isNew : {true, false, true}) {
+        SCOPED_TRACE(isNew);
+        auto book = std::make_shared<MWBook>();
+        book->setTitle("宝宝睡前最爱听的经典童话故事精选合集");
+        book->setIsNew(isNew);
+        cell->setBookData(book);
+        cell->drawCategoryCell();
+        const ui::Rect title = cell->titleLabel()->frame();
+        EXPECT_EQ(title.origin.x, 80);
+        if (isNew) {
+            EXPECT_EQ(title.maxX(), 247) << "4 points before the mark at 251";
+            EXPECT_FALSE(title.intersects(cell->newFlagPic()->frame()));
+        } else {
+            EXPECT_EQ(title.maxX(), 280);
+        }
+    }
+}
+
 } // namespace
