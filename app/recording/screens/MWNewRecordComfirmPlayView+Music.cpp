@@ -44,6 +44,7 @@ void MWNewRecordComfirmPlayView::resetBgMusicUI() {
     addBgButton_->setHidden(true);
     menuView_->setHidden(false);
     saveButton_->setImageNamed("bg_music_sure");
+    saveButton_->setTitle("确定"); // the word its picture shows, which the button answers to
     resetBgMusicMenu(bgSaveMusicID_);
     // The add-photo button stays offered while choosing when there is no photo to show.
     imageView_->recordAddButtonVisible(!MWAccountCommonMethod::isLogin() ||
@@ -270,6 +271,7 @@ void MWNewRecordComfirmPlayView::resumeBgMusicUI() {
     if (bgSaveMusicID_ >= 1) label = musicName_;
     addBgLabel_->setText(label);
     saveButton_->setImageNamed("record_saveBtn");
+    saveButton_->setTitle("保存");
     auto manager = MWRecordBgMusicManager::shareInstance();
     bgMusicID_ = manager->bgMusicID();
     imageView_->recordAddButtonVisible(MWAccountCommonMethod::isLogin() &&

@@ -30,12 +30,15 @@ protected:
     // Confirms the quiet music, then previews the loud one: leaving the chooser now mixes the quiet again.
     static void confirmQuietThenPreviewLoud(const std::shared_ptr<MWNewRecordComfirmPlayView>& confirm) {
         confirm->addBgMusic();
+        // The save button answers to the word its picture shows: 确定 in the chooser, 保存 again after it.
+        EXPECT_EQ(confirm->saveButton()->currentTitle(), "确定");
         confirm->setBgMusic(1);
         ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); },
                                                     std::chrono::seconds(20)));
         confirm->saveButtonPressed(); // confirm the quiet music
         EXPECT_EQ(confirm->bgSaveMusicID(), 1);
         EXPECT_EQ(confirm->addBgLabel()->text(), "quiet");
+        EXPECT_EQ(confirm->saveButton()->currentTitle(), "保存");
         confirm->addBgMusic();
         confirm->setBgMusic(2);
         ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); },
