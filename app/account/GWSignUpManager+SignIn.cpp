@@ -145,6 +145,7 @@ void GWSignUpManager::showSignUp() {
     returnUserInfo_.reset();
     closePage();
     page_ = std::make_shared<WebViewController>(url, weak_from_this());
+    page_->setShowsLoadingIndicator(true);
     GWSignUpHelper::showPage(page_);
 }
 

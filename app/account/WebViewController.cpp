@@ -104,7 +104,29 @@ void WebViewController::viewDidLoad() {
     ensurePageView();
     htmlView_->setFrame(view()->bounds());
     view()->addSubview(htmlView_);
+    if (showsLoadingIndicator_) {
+        loadingIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+        const ui::Rect bounds = view()->bounds();
+        loadingIndicator_->setCenter(ui::Point{bounds.midX(), bounds.midY()});
+        loadingIndicator_->setAutoresizingMask(
+            ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
+            ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
+        view()->addSubview(loadingIndicator_);
+    }
     loadURL(startURL_);
+}
+
+void WebViewController::setShowsLoadingIndicator(bool shows) {
+    showsLoadingIndicator_ = shows;
+}
+
+void WebViewController::updateLoadingIndicator() {
+    if (!loadingIndicator_) return;
+    if (request_) {
+        loadingIndicator_->startAnimating();
+    } else {
+        loadingIndicator_->stopAnimating();
+    }
 }
 
 void WebViewController::loadURL(const std::string& url) {
@@ -131,6 +153,7 @@ void WebViewController::navigate(const std::string& url, int redirects) {
     request_->setShouldRedirect(false);
     request_->setDelegate(std::static_pointer_cast<WebViewController>(shared_from_this()));
     request_->startAsynchronous();
+    updateLoadingIndicator();
     webViewDidStartLoad();
 }
 
@@ -139,6 +162,7 @@ void WebViewController::stopLoading() {
         request_.reset();
         request->clearDelegatesAndCancel();
     }
+    updateLoadingIndicator();
 }
 
 void WebViewController::ensurePageView() {
@@ -209,6 +233,7 @@ void WebViewController::cancel() {
 void WebViewController::requestFinished(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
+    updateLoadingIndicator();
     lastStatus_ = request->responseStatusCode();
     if (lastStatus_ >= 300 && lastStatus_ < 400) {
         if (auto location = request->responseHeader("Location")) {
@@ -230,6 +255,7 @@ void WebViewController::requestFinished(const std::shared_ptr<net::HttpRequest>&
 void WebViewController::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
+    updateLoadingIndicator();
     failLoad(request->error().value_or(net::makeHttpError(net::kConnectionFailureError, "The load failed")));
 }
 

@@ -25,6 +25,7 @@
 
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/ViewController.h"
 
 class signupCodeDelegate {
@@ -69,6 +70,10 @@ public:
     const std::string& pageText() const { return pageText_; }
     const std::shared_ptr<ui::HtmlView>& htmlView() const { return htmlView_; }
     bool isLoading() const { return request_ != nullptr; }
+    // A grey spinner in the middle of the page while a load runs (the sign-in page has no other sign that
+    // it waits for its server); off unless asked for, since the in-app browser shows its own waiting view.
+    void setShowsLoadingIndicator(bool shows);
+    const std::shared_ptr<ui::ActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
     int lastStatus() const { return lastStatus_; }
     std::shared_ptr<signupCodeDelegate> delegate() const { return delegate_.lock(); }
 
@@ -104,6 +109,8 @@ private:
     // The page view, made on first use (a page may load before its view is).
     void ensurePageView();
     void fetchPicture(const std::string& url, ui::HtmlImageReply reply);
+    // Spins the loading indicator exactly while a load runs (when it is shown at all).
+    void updateLoadingIndicator();
 
     std::string startURL_;
     std::weak_ptr<signupCodeDelegate> delegate_;
@@ -115,6 +122,8 @@ private:
     std::string pageText_;
     std::optional<Form> form_;
     std::shared_ptr<ui::HtmlView> htmlView_;
+    bool showsLoadingIndicator_ = false;
+    std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
     std::optional<std::pair<std::string, std::string>> pagePicture_; // address and bytes of a picture page
     class PictureFetch;
     std::vector<std::shared_ptr<PictureFetch>> pictureFetches_;

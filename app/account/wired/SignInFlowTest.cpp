@@ -392,6 +392,42 @@ TEST_F(SignInFlowTest, TheAuthorisationPageIsAskedForOverHttpsUnlessAnAddressIsC
     config.set("host.json", host);
 }
 
+// The page spins while it waits for its server, and stops once the page or the failure page is shown.
+TEST_F(SignInFlowTest, ThePageSpinsWhileItLoadsAndStopsWhenShownOrFailed) {
+    auto& config = core::Config::shared();
+    const std::string configured = config.string("url.qq_oauth_authorize");
+    struct Case {
+        const char* what;
+        std::string address;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"the server's page", configured, "授权并登录"},
+        {"a closed port", "http://127.0.0.1:1/oauth2.0/authorize", WebViewController::kLoadFailedText},
+    };
+    auto manager = GWSignUpManager::sharedInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.set("url.qq_oauth_authorize", c.address);
+        GWSIgnUpItem item;
+        item.setPlatform(1);
+        GWSignUpManager::signWithItem(item);
+        auto page = manager->page();
+        ASSERT_TRUE(page && page->isViewLoaded());
+        auto spinner = page->loadingIndicator();
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(spinner->isAnimating());
+        EXPECT_FALSE(spinner->isHidden());
+        EXPECT_TRUE(spinner->isDescendantOf(*page->view()));
+        EXPECT_TRUE(wait([&] { return !page->isLoading(); }));
+        EXPECT_NE(page->pageText().find(c.shows), std::string::npos) << page->pageText();
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_TRUE(spinner->isHidden());
+    }
+    config.set("url.qq_oauth_authorize", configured);
+}
+
 TEST_F(SignInFlowTest, ForgedMissingOrForeignCallbacksSendNothing) {
     auto manager = startSignIn();
     const std::string callback = manager->item().callBackURL;
