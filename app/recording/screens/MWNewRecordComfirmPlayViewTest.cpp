@@ -1,5 +1,6 @@
 // The confirm screen: the naming rules, saving into the store and the MP3 made from it (decoded again), a
 // second save refused, and the background music confirmed being the one in the mix.
+#include "app/account/GWSignUpManager.h"
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/kit/common/MWProgressIndicator.h"
@@ -263,6 +264,26 @@ TEST_F(MWNewRecordComfirmPlayViewTest, TheConfirmedMusicIsMixedAgainOffTheMainTh
                                                 std::chrono::seconds(20)));
     EXPECT_EQ(topAlert()->title(), "请为录音取个名字");
     expectTheQuietMix(confirm);
+}
+
+// Signed out, the picture's add button starts the QQ sign-in over the screen, with the app's registered id
+// and callback (a sign-in page asked for without them says only "参数错误").
+TEST_F(MWNewRecordComfirmPlayViewTest, AddPhotosSignedOutOpensTheQQSignInWithTheAppsIdAndCallback) {
+    auto confirm = recordAndConfirm(2);
+    ASSERT_TRUE(confirm);
+    auto manager = GWSignUpManager::sharedInstance();
+    ASSERT_FALSE(manager->page());
+    confirm->addPhotosPress();
+    ASSERT_TRUE(manager->page());
+    EXPECT_EQ(manager->item().platform, 1);
+    EXPECT_EQ(manager->item().appID, "100371282");
+    EXPECT_EQ(manager->item().callBackURL, "http://www.garrow-mowlo.com/qqlogin/");
+    const std::string address = manager->authorizeURL();
+    EXPECT_NE(address.find("?client_id=100371282&"), std::string::npos) << address;
+    EXPECT_NE(address.find("&redirect_uri=http%3A%2F%2Fwww.garrow-mowlo.com%2Fqqlogin%2F&"),
+              std::string::npos)
+        << address;
+    manager->closePage();
 }
 
 } // namespace
