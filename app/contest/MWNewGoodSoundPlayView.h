@@ -66,6 +66,8 @@ public:
     // at the end of an entry (reason 1) the next one plays.
     void playerStateChanged(int32_t barState);
     void playerStopped(int32_t reason);
+    // A tap on the photos: shows or hides the bars (and the pending hide is dropped).
+    void recordImageViewPress() override;
     // Hides or shows the button bar and the time strip together.
     void hideFunBar(bool hide);
     bool barsHidden() const;

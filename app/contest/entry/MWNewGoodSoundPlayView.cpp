@@ -22,6 +22,7 @@
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordController.h"
+#include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/MWRecordPlayPageController.h"
 #include "app/recording/screens/MWRecordProgressView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
@@ -75,7 +76,6 @@ MWNewGoodSoundPlayView::~MWNewGoodSoundPlayView() {
     views_.hideTimer.invalidate();
     views_.buttonGuard.invalidate();
     views_.progressTimer.invalidate();
-    views_.photoTimer.invalidate();
     if (entry_.action) entry_.action->setActionDelegate({});
     entry_.action.reset();
     if (views_.player) {
@@ -143,17 +143,8 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
 
     const double photoHeight = MWEntryPageState::kPhotoHeight;
     views_.headerView = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, photoHeight});
-    views_.photoView = std::make_shared<MWNetImageView>(ui::Rect{0, 0, bounds.size.width, photoHeight});
-    views_.photoView->setDefaultImage(ui::Image::named("newRecordPlay_DefaultBg"));
-    views_.photoView->setUserInteractionEnabled(true);
-    auto photoTap = std::make_shared<ui::TapGestureRecognizer>();
-    photoTap->addHandler([weak](ui::GestureRecognizer&) {
-        auto page = weak.lock();
-        if (!page || !page->views_.functionView) return;
-        page->views_.hideTimer.invalidate();
-        page->hideFunBar(!page->barsHidden());
-    });
-    views_.photoView->addGestureRecognizer(photoTap);
+    views_.photoView = MWRecordImageView::create(ui::Rect{0, 0, bounds.size.width, photoHeight});
+    views_.photoView->setDelegate(std::weak_ptr<MWRecordImageViewDelegate>(self));
     views_.headerView->addSubview(views_.photoView);
 
     // The button bar and the time strip over the foot of the photos.
@@ -235,6 +226,7 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
     }
     // Whatever ran while the page was away, the bars show the player's state again (a ring turns again).
     views_.functionView->setButton(views_.functionView->buttonType());
+    views_.photoView->beganImageAnimation();
     if (views_.personView) views_.personView->setIsShowReport(entry_.isShowReport);
     auto manager = MWPlayerManager::sharedInstance();
     if (manager->controler_play_mode() != MWPlayerManager::PlayModeContestEntry ||
@@ -248,6 +240,7 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
 
 void MWNewGoodSoundPlayView::viewWillDisappear(bool animated) {
     MWNewRecordBaseController::viewWillDisappear(animated);
+    views_.photoView->stopImageAnimation();
     views_.hideTimer.invalidate();
     views_.buttonGuard.invalidate();
     entry_.buttonPressFlag = true;
@@ -377,6 +370,9 @@ void MWNewGoodSoundPlayView::updateTimeStrip() {
 
 void MWNewGoodSoundPlayView::playerStateChanged(int32_t barState) {
     if (views_.functionView) views_.functionView->setButton(barState);
+    // The photos change while the entry plays and rest while it does not.
+    if (views_.photoView && barState == 1) views_.photoView->beganImageAnimation();
+    if (views_.photoView && barState == 2) views_.photoView->stopImageAnimation();
     if (views_.progressView) views_.progressView->setIsDrug(false);
 }
 
@@ -396,6 +392,12 @@ void MWNewGoodSoundPlayView::playerStopped(int32_t reason) {
 void MWNewGoodSoundPlayView::hideFunBar(bool hide) {
     if (views_.functionView) views_.functionView->setHidden(hide);
     if (views_.progressView) views_.progressView->setHidden(hide);
+}
+
+void MWNewGoodSoundPlayView::recordImageViewPress() {
+    if (!views_.functionView) return;
+    views_.hideTimer.invalidate();
+    hideFunBar(!barsHidden());
 }
 
 bool MWNewGoodSoundPlayView::barsHidden() const {
@@ -425,20 +427,9 @@ void MWNewGoodSoundPlayView::playRecord() {
     if (!entry) return;
     if (!isViewLoaded()) (void)view();
 
-    // Photos: the author's photos one after another (5 s each).
-    views_.photoIndex = 0;
-    views_.photoTimer.invalidate();
-    views_.photoView->setUrlPath(entry->userPhotos.empty() ? std::string() : entry->userPhotos.front());
-    if (entry->userPhotos.size() > 1) {
-        std::weak_ptr<MWNewGoodSoundPlayView> weak = entryPageSelf(*this);
-        views_.photoTimer.start(5.0, true, [weak] {
-            auto page = weak.lock();
-            auto current = page ? page->currentRecord() : nullptr;
-            if (!current || current->userPhotos.empty()) return;
-            page->views_.photoIndex = (page->views_.photoIndex + 1) % current->userPhotos.size();
-            page->views_.photoView->setUrlPath(current->userPhotos[page->views_.photoIndex]);
-        });
-    }
+    // Photos: a slideshow of this entry's photos only (an earlier entry's pictures and loads go).
+    views_.photoView->removeAllImages();
+    views_.photoView->setImageURLs(entry->userPhotos);
     views_.progressView->setTotalTime(entry->duration);
     views_.progressView->setCurrentTime(0);
     views_.progressView->setCacheProgress(0);

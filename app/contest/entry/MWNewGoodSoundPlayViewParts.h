@@ -24,9 +24,11 @@
 //   shows the entry's name and takes its white ground once the table is scrolled by kWhiteBarOffset or
 //   more; the button bar (previous, play, next, with the loading ring) and the time strip with its slider
 //   lie over the foot of the photos and hide 3.0 s after an entry starts (a tap on the photos toggles
-//   them). Previous and next move through the list (wrapping) with a 1.0 s guard between uses; releasing
-//   the slider seeks within what is loaded (MWRecordPlayPageController::seekTarget); an entry that plays
-//   to its end is followed by the next one (the last by the first).
+//   them). The photos (320 points square) are the record pages' slideshow (MWRecordImageView), filled
+//   anew for each entry: it changes pictures while the entry plays and the page shows, and rests while
+//   it is paused or stopped. Previous and next move through the list (wrapping) with a 1.0 s guard
+//   between uses; releasing the slider seeks within what is loaded (MWRecordPlayPageController::seekTarget);
+//   an entry that plays to its end is followed by the next one (the last by the first).
 //
 // Thread contract: main thread only.
 #include <cstdint>
@@ -63,6 +65,7 @@ class MWEntryPlayerDelegate;
 class MWNewRecordNavView;
 class MWPlayerFuctionView;
 class MWRecordProgressView;
+class MWRecordImageView;
 
 // The action, table data-source and table delegates come with the list screen under the record play base.
 class MWEntryPageDelegates : public MWsocialViewDelegate,
@@ -70,6 +73,7 @@ class MWEntryPageDelegates : public MWsocialViewDelegate,
                              public MWShareViewDelegate,
                              public MWCommentCellDelegate,
                              public MWRecordFunctionDelegate,
+                             public MWRecordImageViewDelegate,
                              public MWNewRecordNavViewDelegate {};
 
 struct MWEntryPageState {
@@ -81,7 +85,7 @@ struct MWEntryPageState {
     static constexpr double kButtonGuardSeconds = 1.0;
     // The table's scroll from which the title bar shows its white ground.
     static constexpr double kWhiteBarOffset = 260;
-    static constexpr double kPhotoHeight = 240;
+    static constexpr double kPhotoHeight = 320;
     static constexpr double kProgressTick = 0.25;
     static constexpr double kAuthorRowHeight = 95;
     static constexpr double kCommentRowHeight = 77;
@@ -129,9 +133,7 @@ struct MWEntryPageState {
 struct MWEntryPageViews {
     std::shared_ptr<ui::TableView> tableView;
     std::shared_ptr<ui::View> headerView;
-    std::shared_ptr<MWNetImageView> photoView; // the author's photos, one after another
-    size_t photoIndex = 0;
-    core::Timer photoTimer;
+    std::shared_ptr<MWRecordImageView> photoView; // the author's photos as a slideshow
     std::shared_ptr<MWNewRecordNavView> navView;
     std::shared_ptr<MWPlayerFuctionView> functionView;
     std::shared_ptr<MWRecordProgressView> progressView;

@@ -21,6 +21,7 @@
 #include "app/recording/MWRecordPlayerAction.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
+#include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/MWRecordProgressView.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/wiring/FloorHooks.h"
@@ -713,6 +714,43 @@ TEST_F(EntryPageTest, TheBarFollowsThePlayerAndTheEndOfAnEntryPlaysTheNext) {
     ASSERT_TRUE(settle());
     player->recordStop(SoundPipe::StopReasonEOF);
     EXPECT_EQ(page->recordIndex(), 0) << "after the last, the first";
+    ASSERT_TRUE(settle());
+}
+
+// The author's photos are the record pages' slideshow (320 points square), filled anew for each entry: it
+// changes pictures while the entry plays and rests while it is paused; a tap on it shows or hides the bars.
+TEST_F(EntryPageTest, ThePhotosAreASlideshowRunningWhileTheEntryPlays) {
+    const auto picture = [](const char* name) {
+        return std::string(STORYAPP_SOURCE_DIR) + "/app/resources/images/" + name;
+    };
+    auto first = sampleEntry(kEntry);
+    first->userPhotos = {picture("babyShow_bg@2x.png"), picture("star_shining@2x.png")};
+    auto second = sampleEntry(kOtherEntry);
+    second->userPhotos = {picture("babyShow_Next@2x.png")};
+    open({first, second}, 0);
+    ASSERT_TRUE(settle());
+    auto photos = std::dynamic_pointer_cast<MWRecordImageView>(page->entryViews().photoView);
+    ASSERT_TRUE(photos);
+    EXPECT_EQ(photos->frame(), ui::Rect(0, 0, 320, 320));
+    EXPECT_EQ(photos->imageCount(), 2u);
+    auto player = page->entryViews().player->delegate().lock();
+    ASSERT_TRUE(player);
+    player->recordPlay();
+    EXPECT_TRUE(photos->isAnimating());
+    player->recordPause();
+    EXPECT_FALSE(photos->isAnimating()) << "paused, the photos rest";
+    player->recordPlay();
+    EXPECT_TRUE(photos->isAnimating());
+
+    const bool hidden = page->barsHidden();
+    ASSERT_TRUE(ui::TestDriver::tap(photos));
+    EXPECT_NE(page->barsHidden(), hidden);
+    ASSERT_TRUE(ui::TestDriver::tap(photos));
+    EXPECT_EQ(page->barsHidden(), hidden);
+
+    player->recordStop(SoundPipe::StopReasonEOF);
+    ASSERT_EQ(page->recordIndex(), 1);
+    EXPECT_EQ(photos->imageCount(), 1u) << "the next entry's photo alone";
     ASSERT_TRUE(settle());
 }
 
