@@ -342,6 +342,11 @@ void MWOneBookStorysController::actionDidSuccess(const std::shared_ptr<MWBaseAct
     updateImg();
     installedActions()->checkAllDownLoadButtonEnable(*this);
     checkAndUpdateIsPlayingStatus();
+    // The rows on screen are made now, so their pictures are asked for with the page rather than at the
+    // next layout pass (which a still screen may not have for a while).
+    if (tableView()) {
+        tableView()->layoutIfNeeded();
+    }
 }
 
 void MWOneBookStorysController::updateImg() {

@@ -2,6 +2,7 @@
 // first page from the content server; bad arguments are refused and push nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/catalogue/MWOneBookStorysController.h"
@@ -70,6 +71,30 @@ TEST_F(AlbumCommandTest, AStoryRowsMenuButtonAnswersToItsWord) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "ok");
     EXPECT_TRUE(ui::TestDriver::findView("添加到自定义列表")) << "the story menu is open";
+}
+
+// The rows on screen ask for their pictures as the album's first page lands, while the command mode waits:
+// a picture taken after "wait" shows the stories' own pictures, not the default the rows were made with.
+TEST_F(AlbumCommandTest, TheRowsPicturesArriveWhileTheModeWaits) {
+    launchLater();
+    advance(5); // the splash goes
+    ASSERT_EQ(run("open album " + std::to_string(LibraryCatalogue::kLargestAlbumID) + "\n").back(), "ok");
+    auto album = std::dynamic_pointer_cast<MWOneCategoryController>(top());
+    ASSERT_TRUE(album);
+    // The main loop runs as a "wait" runs it: nothing lays the screen out meanwhile.
+    const auto cells = [&] { return ui::TestDriver::findAll<MWOneBookStorysCell>(album->tableView()); };
+    const bool arrived = core::RunLoop::main()->runUntil(
+        [&] {
+            const auto shown = cells();
+            return !shown.empty() && std::all_of(shown.begin(), shown.end(), [](const auto& cell) {
+                return cell->iconView()->isFinish();
+            });
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(arrived) << cells().size() << " rows, items " << album->receivedItems().size();
+    for (const auto& cell : cells()) {
+        EXPECT_NE(cell->iconView()->image(), cell->iconView()->defaultImage());
+    }
 }
 
 } // namespace album_screens_test
