@@ -1,5 +1,4 @@
 #include "app/recording/page/MWMyHomePageController.h"
-#include "app/kit/common/MWMessageComposeController.h"
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "app/community/MWShareView.h"
 #include "app/community/messages/MWMessageCenterController.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/kit/common/MWMessageComposeController.h"
 #include "app/kit/common/MWNewLoadingView.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/protocol/transport/MWGVData.h"
