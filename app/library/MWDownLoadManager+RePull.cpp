@@ -3,6 +3,7 @@
 // files that the stream player has already cached in full.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -221,36 +222,74 @@ bool MWDownLoadManager::copyFileIfAbsent(const std::string& from, const std::str
     return true;
 }
 
+std::optional<std::string> MWDownLoadManager::completePlayCacheFile(const std::string& storyID, bool video,
+                                                                    const std::string& finishedPath) {
+    std::error_code ec;
+    if (fs::exists(finishedPath, ec)) {
+        return std::nullopt; // never replaced
+    }
+    const core::Json list = MWPlayCache::readCacheList();
+    if (video) {
+        if (!listHolds(list, storyID + "_save.mp4")) {
+            return std::nullopt;
+        }
+        std::string source = MWUtilityClass::getVideoCacheFolderPath() + "/" + storyID + "_save.mp4";
+        const uint64_t size = fs::file_size(source, ec);
+        const uint64_t expected = recordedVideoLength(storyID);
+        if (ec || expected == 0 || size != expected) {
+            return std::nullopt; // only a complete video is taken
+        }
+        return source;
+    }
+    if (!listHolds(list, storyID)) {
+        return std::nullopt;
+    }
+    // The stream player's complete high-quality file: Documents/cacheFolder/cache_0_<id>.mp3.
+    std::string source = MWUtilityClass::fileWithCacheFolderPath("cache_0_" + storyID + ".mp3");
+    if (!fs::is_regular_file(source, ec)) {
+        return std::nullopt;
+    }
+    return source;
+}
+
 bool MWDownLoadManager::tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& story) {
     if (!story) {
         return false;
     }
-    const core::Json list = MWPlayCache::readCacheList();
-    const std::string id = story->storyIDText();
-    std::string source;
-    if (story->isVideoItem()) {
-        if (!listHolds(list, id + "_save.mp4")) {
-            return false;
-        }
-        source = MWUtilityClass::getVideoCacheFolderPath() + "/" + id + "_save.mp4";
-        std::error_code ec;
-        const uint64_t size = fs::file_size(source, ec);
-        const uint64_t expected = recordedVideoLength(id);
-        if (ec || expected == 0 || size != expected) {
-            return false; // only a complete video is taken
-        }
-    } else {
-        if (!listHolds(list, id)) {
-            return false;
-        }
-        // The stream player's complete high-quality file: Documents/cacheFolder/cache_0_<id>.mp3.
-        source = MWUtilityClass::fileWithCacheFolderPath("cache_0_" + id + ".mp3");
-    }
-    if (!copyFileIfAbsent(source, finishedFilePath(*story))) {
+    const std::string finished = finishedFilePath(*story);
+    auto source = completePlayCacheFile(story->storyIDText(), story->isVideoItem(), finished);
+    if (!source || !copyFileIfAbsent(*source, finished)) {
         return false;
     }
     story->setDownloadStamp(nowSeconds());
     return true;
+}
+
+void MWDownLoadManager::checkPlayCacheBeforeFetch(const std::shared_ptr<net::HttpRequest>& request,
+                                                  const std::string& storyID, bool video,
+                                                  const std::string& finishedPath) {
+    if (!completePlayCacheFile(storyID, video, finishedPath)) {
+        return;
+    }
+    // Cancelled here, the request sends nothing and reports nothing; it stays among the engine's requests
+    // until the take-over, so that a pause or a delete meanwhile is seen there.
+    request->clearDelegatesAndCancel();
+    onMain([request](MWDownLoadManager& self) { self.takeOverAtMainRequest(request); });
+}
+
+void MWDownLoadManager::takeOverAtMainRequest(const std::shared_ptr<net::HttpRequest>& cancelled) {
+    auto story = storyOf(cancelled);
+    if (!story) {
+        return; // paused or deleted meanwhile: its requests were dropped with it
+    }
+    forgetRequest(cancelled, false);
+    if (takeOverCachedStory(story)) {
+        return;
+    }
+    // The copy failed after all (the play cache changed meanwhile): the file comes from the server.
+    LOG_INFO("download",
+             "story " << story->storyID() << " is fetched: its play-cache file could not be taken");
+    requestQueue_->addOperation(makeMainRequest(story, false));
 }
 
 bool MWDownLoadManager::takeOverCachedStory(const std::shared_ptr<MWAStory>& story) {

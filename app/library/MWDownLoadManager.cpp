@@ -346,6 +346,34 @@ std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::stri
     return request;
 }
 
+std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeMainRequest(const std::shared_ptr<MWAStory>& story,
+                                                                     bool checkPlayCache) {
+    const std::string url = story->highAudioDownLoadUrl().value_or("");
+    preparePartialFile(*story, url);
+    const std::string finished = finishedFilePath(*story);
+    auto main = makeRequest(url, finished, 0, story);
+    main->setTemporaryFileDownloadPath(partialFilePath(*story));
+    main->setAllowResumeForFileDownloads(true);
+    main->setValidatesResume(true); // continued only while the server has the version it began with
+    // The file stays at the partial name: the engine checks it before it takes the finished name.
+    main->setNeedsRemoveTemporaryFileAfterDownload(false);
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    main->setDownloadProgressHandler([weak](uint64_t done, uint64_t total) {
+        if (auto self = weak.lock(); self && total > 0) {
+            self->setProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)));
+        }
+    });
+    if (checkPlayCache) {
+        // The queue hands the request to the network thread ahead of its turn, so the start delivered on
+        // the main thread comes after the transfer has begun: the play cache is looked at there instead.
+        main->setStartedOnRequestThreadHandler([weak, id = story->storyIDText(), video = story->isVideoItem(),
+                                                finished](const std::shared_ptr<net::HttpRequest>& request) {
+            if (auto self = weak.lock()) self->checkPlayCacheBeforeFetch(request, id, video, finished);
+        });
+    }
+    return main;
+}
+
 void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story) {
     // Held until the requests are recorded: a delete on another thread either finds them and stops them,
     // or has already taken the story off the list, and then it gets none.
@@ -384,21 +412,7 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
             batch.push_back(lyric);
         }
     }
-    const std::string url = story->highAudioDownLoadUrl().value_or("");
-    preparePartialFile(*story, url);
-    auto main = makeRequest(url, finishedFilePath(*story), 0, story);
-    main->setTemporaryFileDownloadPath(partialFilePath(*story));
-    main->setAllowResumeForFileDownloads(true);
-    main->setValidatesResume(true); // continued only while the server has the version it began with
-    // The file stays at the partial name: the engine checks it before it takes the finished name.
-    main->setNeedsRemoveTemporaryFileAfterDownload(false);
-    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
-    main->setDownloadProgressHandler([weak](uint64_t done, uint64_t total) {
-        if (auto self = weak.lock(); self && total > 0) {
-            self->setProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)));
-        }
-    });
-    batch.push_back(main);
+    batch.push_back(makeMainRequest(story, true));
     listLock.unlock();
     // Where the transfers write, made when missing: the story folder and Caches (the paths above are only
     // named).

@@ -254,6 +254,18 @@ public:
     // list told at once, the move into the library queued. False when there was no file to take. Main
     // thread.
     bool takeOverCachedStory(const std::shared_ptr<MWAStory>& story);
+    // The path of the story's complete play-cache file when one may become its file (listed in the play
+    // cache, whole, and the story's finished file not there yet), else none. Reads files only; any thread.
+    static std::optional<std::string> completePlayCacheFile(const std::string& storyID, bool video,
+                                                            const std::string& finishedPath);
+    // Network thread, as the story's main file request is about to go out: with a complete play-cache file
+    // the request is cancelled there, before a byte is sent, and the story is taken over on the main
+    // thread (takeOverAtMainRequest).
+    void checkPlayCacheBeforeFetch(const std::shared_ptr<net::HttpRequest>& request,
+                                   const std::string& storyID, bool video, const std::string& finishedPath);
+    // Main thread: the take-over of a story whose main request checkPlayCacheBeforeFetch cancelled; when the
+    // copy fails after all, the file is fetched as usual.
+    void takeOverAtMainRequest(const std::shared_ptr<net::HttpRequest>& cancelled);
     // "high_quality_audio_file_cache_finished_notification" ("id", "cache_file_path"); any thread.
     void oneHighQualityStoryHasBeenCached(const core::Notification& notification);
     // Copies a completed cache file to Caches/<id>_<d>.mp3 (d = 1 when enciphered).
@@ -319,6 +331,10 @@ private:
     void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
+    // The request of the story's audio or video file (tag 0), resumable into its partial file; with
+    // `checkPlayCache` it is taken from a complete play-cache file instead when it is about to go out.
+    std::shared_ptr<net::HttpRequest> makeMainRequest(const std::shared_ptr<MWAStory>& story,
+                                                      bool checkPlayCache);
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     // `flushWhenIdle`: when it was the last request, the held finished stories go (see Finishing).
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request, bool flushWhenIdle = true);

@@ -448,6 +448,12 @@ void HttpClient::startTransfer(const std::shared_ptr<HttpRequest>& request) {
         core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
         return;
     }
+    if (request->state() != HttpRequest::State::Running) {
+        // Cancelled by its owner on the request thread (requestStartedOnRequestThread): not a byte goes
+        // out, and a start parked behind it may go now.
+        parkedMayStart_ = true;
+        return;
+    }
     request->firstStart_ = core::Clock::current();
     if (!addAttempt(request)) {
         return;

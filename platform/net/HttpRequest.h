@@ -72,7 +72,7 @@ class HttpRequestDelegate {
 public:
     virtual ~HttpRequestDelegate() = default;
     // Network thread, before the body and headers are built: the last moment to change the URL, body or
-    // headers. Must be safe to call off the main thread.
+    // headers, or to cancel the request, which then sends nothing. Must be safe to call off the main thread.
     virtual void requestStartedOnRequestThread(const std::shared_ptr<HttpRequest>&) {}
     virtual void requestStarted(const std::shared_ptr<HttpRequest>&) {}
     virtual void requestDidReceiveResponseHeaders(const std::shared_ptr<HttpRequest>&, const HeaderMap&) {}

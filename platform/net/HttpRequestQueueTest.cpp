@@ -144,6 +144,39 @@ TEST_F(HttpRequestQueueTest, AHandedOverRequestCancelledBeforeItBeginsNeverRuns)
     EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
 }
 
+// An owner that finds, as a handed-over request begins on the network thread, that it needs it no more
+// cancels it there: not a byte of it reaches the server, and the one handed over behind it still goes.
+TEST_F(HttpRequestQueueTest, ARequestCancelledAsItBeginsSendsNothingAndTheNextGoes) {
+    auto queue = HttpRequestQueue::create();
+    queue->setStartsNextOnNetworkThread(true);
+    std::vector<std::string> finished;
+    int cancelled = 0;
+    bool queueDone = false;
+    queue->setRequestDidFinishHandler([&](const auto& r) { finished.push_back(r->responseData()); });
+    queue->setRequestDidFailHandler([&](const auto& r) { cancelled += r->isCancelled() ? 1 : 0; });
+    queue->setQueueDidFinishHandler([&] { queueDone = true; });
+    auto first = HttpRequest::create(server.baseUrl() + "/q/1");
+    auto second = HttpRequest::create(server.baseUrl() + "/q/2");
+    auto third = HttpRequest::create(server.baseUrl() + "/q/3");
+    std::atomic<bool> askedOffMain{false};
+    second->setStartedOnRequestThreadHandler([&](const std::shared_ptr<HttpRequest>& r) {
+        askedOffMain = !core::RunLoop::main()->isCurrent();
+        r->cancel();
+    });
+    for (const auto& r : {first, second, third}) {
+        queue->addOperation(r);
+    }
+
+    ASSERT_TRUE(gate.waitForEntries(1));
+    gate.open();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return queueDone; }));
+    EXPECT_TRUE(askedOffMain);
+    EXPECT_EQ(finished, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "3"}));
+    EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+}
+
 // A start behind a request that asks about its reply: it begins on the network thread as that reply comes
 // in (the main loop not running) when the condition answers yes. Otherwise, or when the request before it
 // fails, nothing of it reaches the server, and its cancellation is delivered after the one before has
