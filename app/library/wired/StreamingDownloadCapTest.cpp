@@ -1,6 +1,6 @@
 // The download queue's cap while a story streams, in the launched app against the content server: the cap
 // belongs to the download engine's requests alone. The story's own stream, a category page's catalogue
-// request sent meanwhile and the next story's stream run at full speed.
+// request and a video album's request sent meanwhile, and the next story's stream run at full speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/MWOneBookStorysController.h"
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
@@ -83,6 +84,16 @@ TEST_F(StreamingDownloadCapTest, ACategoryPageLoadsWhileAStoryStreams) {
     ASSERT_TRUE(screen);
     EXPECT_TRUE(loop->runUntil([&] { return !screen->itemArray().empty(); }, std::chrono::seconds(20)))
         << "the category page did not load while the story streamed";
+    EXPECT_FALSE(contains(run("dump\n"), "网络信息读取失败"));
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isThrottledForStreaming());
+
+    // A video album (动画故事 → 经典动画故事) loads its stories too.
+    ASSERT_TRUE(contains(run("open album 22240 video\n"), "ok"));
+    auto album = std::dynamic_pointer_cast<MWOneBookStorysController>(top());
+    ASSERT_TRUE(album && album->isVideo());
+    EXPECT_TRUE(loop->runUntil([&] { return !album->currentAction() && !album->itemArray().empty(); },
+                               std::chrono::seconds(20)))
+        << "the video album did not load while the story streamed";
     EXPECT_FALSE(contains(run("dump\n"), "网络信息读取失败"));
     EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isThrottledForStreaming());
 
