@@ -162,6 +162,8 @@ void leaveRankList(TourState& state);
 Reached reachActivityZone(TourState& state);
 void leaveActivityZone(TourState& state);
 Reached reachMyShowPage(TourState& state);
+Reached reachMyShowTextMessage(TourState& state);
+void leaveMyShowTextMessage(TourState& state);
 Reached reachProfileRegionPicker(TourState& state);
 void leaveProfileRegionPicker(TourState& state);
 Reached reachRecordingsMenu(TourState& state);

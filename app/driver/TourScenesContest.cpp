@@ -25,6 +25,7 @@
 #include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -124,6 +125,41 @@ Reached reachMyShowPage(TourState& state) {
     bool listed = myshow && page && waitFor([page] { return !page->hasPageAction(); }, 10);
     pump(1);
     return {listed};
+}
+
+// The own page's newest work shared by text message: its menu's "分享", then the panel's "短信", opens the
+// compose screen with the share text.
+Reached reachMyShowTextMessage(TourState& state) {
+    bool opened = state.run("open myshow");
+    state.nav = MWHelper::selectedNavigationController();
+    auto page = state.keep(std::dynamic_pointer_cast<MWMyHomePageController>(top(state)));
+    bool listed = opened && page && waitFor([page] { return !page->hasPageAction(); }, 10);
+    pump(0.5);
+    std::shared_ptr<ui::Button> menu;
+    if (listed) {
+        for (const auto& cell : ui::TestDriver::findAll<MWMyParticipatedCell>(page->tableView())) {
+            if (cell->participatedData() && ui::TestDriver::isVisible(*cell->popMenuBtn())) {
+                menu = cell->popMenuBtn();
+                break;
+            }
+        }
+    }
+    bool composing = false;
+    if (menu) {
+        composing = ui::TestDriver::tap(menu);
+        pump(0.5);
+        composing = composing && state.run("tap 分享");
+        pump(0.5);
+        composing = composing && state.run("tap 短信");
+        pump(0.5);
+    }
+    return {composing && sdk::MessageComposer::presentedComposer() != nullptr};
+}
+
+void leaveMyShowTextMessage(TourState& state) {
+    if (sdk::MessageComposer::presentedComposer()) state.run("tap 取消");
+    pump(0.5);
+    leavePopToRootAndSettle(state);
 }
 
 Reached reachProfileRegionPicker(TourState& state) {
