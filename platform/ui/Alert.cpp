@@ -15,12 +15,16 @@ namespace ui {
 namespace {
 constexpr double kAlertWidth = 270;
 constexpr double kButtonHeight = 44;
+// Toasts stand above the dialogs: a message shown while an alert is up (a failed upload under its progress
+// alert) would otherwise lie under the alert, in the same middle of the screen, and never be seen. Their
+// windows take no touches, so taps and keys still reach the dialog beneath.
+constexpr double kToastWindowLevel = static_cast<double>(WindowLevel::Alert) + 1;
 
 // Puts `content` into a new screen-sized window above the app's (dimming what is under it when asked) and
 // puts that window on screen. The app's key window stays key: alerts are found through the application.
-std::shared_ptr<Window> showInOverlayWindow(const ViewPtr& content, WindowLevel level, bool dim) {
+std::shared_ptr<Window> showInOverlayWindow(const ViewPtr& content, double level, bool dim) {
     auto w = std::make_shared<Window>(Screen::main().bounds());
-    w->setWindowLevel(static_cast<double>(level));
+    w->setWindowLevel(level);
     w->setBackgroundColor(dim ? Color(0, 0, 0, 0.4) : Color::clear());
     w->addSubview(content);
     auto& app = Application::shared();
@@ -201,7 +205,7 @@ void AlertView::show() {
     if (auto d = delegate()) {
         d->willPresentAlertView(*this);
     }
-    window_ = showInOverlayWindow(self, WindowLevel::Alert, true);
+    window_ = showInOverlayWindow(self, static_cast<double>(WindowLevel::Alert), true);
     layoutIfNeeded();
     // Over a screen laid out on its side (a full-screen video) the alert turns with it, so that it reads
     // upright as the screen is shown.
@@ -316,7 +320,7 @@ void ActionSheet::showInView(const ViewPtr&) {
         return;
     }
     auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    window_ = showInOverlayWindow(self, WindowLevel::Alert, true);
+    window_ = showInOverlayWindow(self, static_cast<double>(WindowLevel::Alert), true);
     layoutIfNeeded();
     visible_ = true;
     Application::shared().sheetShown(self);
@@ -392,7 +396,7 @@ std::shared_ptr<Toast> Toast::show(const std::string& text, double duration) {
     auto toast = std::make_shared<Toast>(text);
     Rect screen = Screen::main().bounds();
     toast->setCenter(Point{screen.midX(), screen.height() - 80});
-    toast->window_ = showInOverlayWindow(toast, WindowLevel::StatusBar, false);
+    toast->window_ = showInOverlayWindow(toast, kToastWindowLevel, false);
     toast->window_->setUserInteractionEnabled(false);
     Application::shared().toastShown(toast);
     std::weak_ptr<View> weak = toast;

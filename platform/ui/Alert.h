@@ -164,7 +164,8 @@ private:
 
 // A short message that goes away by itself after its duration on the clock: near the foot of the screen
 // (show) or in its middle (showCentred). The toast is as large as its whole text: lines broken at "\n"
-// and wrapped at kMaxTextWidth, none cut or shortened.
+// and wrapped at kMaxTextWidth, none cut or shortened. It stands above every alert and action sheet, in a
+// window that takes no touches or keys: what lies under it still answers.
 class Toast : public View {
 public:
     static constexpr double kMaxTextWidth = 276;

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SimpleControls.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -122,6 +123,53 @@ TEST_F(AlertTest, AnExtraViewSitsUnderTheTitleWithTheButtonsBelowIt) {
     EXPECT_FALSE(spinner->superview());
     other->layoutIfNeeded();
     EXPECT_EQ(other->bounds().height(), withSpinner - 8 - 37);
+}
+
+// The mean red level (0..255) of the screen as drawn over a small square of points around `p`.
+int meanRed(const Image& screen, Point p) {
+    int sum = 0;
+    int count = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            sum += static_cast<int>(
+                (screen.pixel(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy) >> 16) & 0xFF);
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+// A failure told while a dialog is up (an upload's failure under its progress alert, in the same middle of
+// the screen) is seen: the toast is drawn over the alert, and the alert under it still takes keys and taps.
+TEST_F(AlertTest, AToastShowsAboveAnAlertThatStillTakesKeysAndTaps) {
+    auto clicks = std::make_shared<Clicks>();
+    auto alert = std::make_shared<AlertView>("上传中", "", clicks, "取消", std::vector<std::string>{"确定"});
+    alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    alert->show();
+    auto field = alert->textFieldAtIndex(0);
+    ASSERT_TRUE(field && field->becomeFirstResponder());
+
+    auto toast = Toast::showCentred("上传失败", 1.0);
+    const Rect face = toast->frame();
+    ASSERT_TRUE(alert->frame().contains(face)) << "the toast lies where the alert is";
+    // Left of its text, inside its dark face: the toast's face, not the alert's light one.
+    const Point inside{face.x() + 6, face.midY()};
+    auto screen = Renderer::renderScreen(1.0);
+    ASSERT_TRUE(screen);
+    EXPECT_LT(meanRed(*screen, inside), 100);
+    toast->dismiss();
+    screen = Renderer::renderScreen(1.0);
+    ASSERT_TRUE(screen);
+    EXPECT_GT(meanRed(*screen, inside), 200) << "the alert's face once the toast is gone";
+
+    // A toast up again: keys reach the alert's field and a finger its buttons, through the toast's window.
+    Toast::showCentred("上传失败", 1.0);
+    EXPECT_TRUE(Application::shared().sendText("小白兔"));
+    EXPECT_EQ(field->text(), "小白兔");
+    ASSERT_TRUE(TestDriver::tap(alert->buttons()[1]));
+    EXPECT_EQ(clicks->indices, std::vector<int>{1});
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(Application::shared().visibleToasts().size(), 1u);
 }
 
 } // namespace

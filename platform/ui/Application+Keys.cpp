@@ -26,7 +26,8 @@ std::shared_ptr<Window> Application::keyInputWindow() const {
     const auto all = windows();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         const auto& window = *it;
-        if (window->isHidden()) continue;
+        // A window that takes no touches (a toast's) takes no keys either.
+        if (window->isHidden() || !window->isUserInteractionEnabled()) continue;
         // Dialogs (alerts, action sheets) stand at the alert level in overlay windows of their own.
         if (window == key || window->windowLevel() >= static_cast<double>(WindowLevel::Alert)) return window;
     }

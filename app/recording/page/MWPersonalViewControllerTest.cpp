@@ -7,6 +7,7 @@
 #include "platform/core/Files.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ TEST_F(MWPersonalViewControllerTest, DeleteCancelsTheRunningUploadRemovesTheFile
     EXPECT_EQ(CDRecord::count(), 2u);
 }
 
-// The upload queue's failure report: the message says which failed, in the middle of the screen.
+// The upload queue's failure report: the message says which failed, in the middle of the screen, over the
+// upload alert that the page leaves up (it lies in the same middle: under it the message would never show).
 TEST_F(MWPersonalViewControllerTest, AFailedUploadSaysSoInTheMiddleOfTheScreen) {
     struct Case {
         int32_t gameID;
@@ -223,12 +225,21 @@ TEST_F(MWPersonalViewControllerTest, AFailedUploadSaysSoInTheMiddleOfTheScreen) 
         auto record = makeRecord("故事" + std::to_string(c.gameID), bytesOf(1000, 1));
         record->setGameID(c.gameID);
         auto page = openPage();
+        page->showUploadAlertView();
+        ASSERT_TRUE(page->uploadAlert() && page->uploadAlert()->isShowing());
         page->uploadManagerFailed(record, core::Error{"com.garrow.service", -1, "failed"});
         const auto& toasts = ui::Application::shared().visibleToasts();
         ASSERT_EQ(toasts.size(), 1u);
         EXPECT_EQ(toasts[0]->text(), c.toast);
         EXPECT_EQ(toasts[0]->center(), (ui::Point{160, 240}));
         EXPECT_EQ(record->gameID(), c.gameIDAfter);
+        // Drawn over the alert: inside the toast, left of its text, the screen shows the toast's dark face.
+        EXPECT_TRUE(page->uploadAlert()->isShowing()) << "the page leaves the alert up";
+        const ui::Rect face = toasts[0]->frame();
+        auto screen = ui::Renderer::renderScreen(1.0);
+        ASSERT_TRUE(screen);
+        const uint32_t pixel = screen->pixel(static_cast<int>(face.x()) + 5, static_cast<int>(face.midY()));
+        EXPECT_LT((pixel >> 16) & 0xFF, 100u) << std::hex << pixel;
     }
 }
 

@@ -56,22 +56,32 @@ TEST_F(ScreenAuditTransientTest, AToastIsJudgedAloneAndShowsItsWholeText) {
 TEST_F(ScreenAuditTransientTest, ATextOfTheTransientHiddenInFrontIsAFinding) {
     struct Case {
         const char* name;
-        bool alertOver;
+        bool windowOver; // an opaque window in front of the toast's
+        bool alertUnder; // an alert shown after the toast (toasts stand above alerts)
     };
     for (const Case& c :
-         {Case{"a centred toast under an alert", true}, Case{"a centred toast alone", false}}) {
+         {Case{"a centred toast under a window in front", true, false},
+          Case{"a centred toast over an alert", false, true}, Case{"a centred toast alone", false, false}}) {
         SCOPED_TRACE(c.name);
         auto toast = Toast::showCentred("收藏成功");
         std::shared_ptr<AlertView> alert;
-        if (c.alertOver) {
+        if (c.alertUnder) {
             alert = showAlert("确定要删除这个故事吗？删除以后不能恢复");
         }
-        auto found = auditFor(*toast, AuditRule::TextOutsideView);
-        ASSERT_EQ(found.size(), c.alertOver ? 1u : 0u) << describe(found);
-        if (c.alertOver) {
-            EXPECT_NE(found[0].reason.find("hidden under"), std::string::npos) << found[0].reason;
-            alert->dismissWithClickedButtonIndex(0, false);
+        std::shared_ptr<Window> front;
+        if (c.windowOver) {
+            front = std::make_shared<Window>(Rect(0, 150, 320, 180));
+            front->setWindowLevel(static_cast<double>(WindowLevel::Alert) + 10);
+            front->setBackgroundColor(Color::rgb(230, 230, 230));
+            Application::shared().addWindow(front);
         }
+        auto found = auditFor(*toast, AuditRule::TextOutsideView);
+        ASSERT_EQ(found.size(), c.windowOver ? 1u : 0u) << describe(found);
+        if (c.windowOver) {
+            EXPECT_NE(found[0].reason.find("hidden under"), std::string::npos) << found[0].reason;
+            Application::shared().removeWindow(front.get());
+        }
+        if (alert) alert->dismissWithClickedButtonIndex(0, false);
         toast->dismiss();
     }
 }
