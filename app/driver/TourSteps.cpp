@@ -376,9 +376,9 @@ const std::vector<Step>& steps() {
          {"请选择一个要参加的比赛", "@MWPopActivityCell", "详情>>"}},
 
         {"entry", "entry-page", StepKind::Screen,
-         "entry page: an entry playing, its author card, counters and comments",
+         "entry page: an entry playing over its photos, with its counters and the top of its author card",
          nullptr, reachEntryPage, nullptr,
-         {"@MWPlayViewPersonInfoView", "@MWSocialView", "评论", "暂停"}},
+         {"@MWRecordImageView", "@MWPlayViewPersonInfoView", "@MWSocialView", "暂停"}},
         {"entry", "entry-praised", StepKind::Screen,
          "entry page: after a praise (the praise item done, one praise more)",
          nullptr, reachEntryPraised, nullptr,
