@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "app/foundation/MWHelper.h"
@@ -382,7 +383,17 @@ CommandMode::Reply tabCommand(const std::string& arg) {
                                           : CommandMode::Reply{false, "the tap was not taken"};
     }
     if (cover) return {false, "tab: the tab bar is covered by " + cover->className()};
-    // A tab bar hidden for the moment (under a pushed screen that hides it): its button's own handler.
+    // A tab bar hidden for the moment (under a pushed screen that hides it): its button's own handler, but
+    // only while nothing lies over the tabs' screens, which no finger could get past.
+    if (auto presented = tabs->presentedViewController(); presented && presented->isOnScreen()) {
+        const ui::ViewController& shown = *presented;
+        return {false, "tab: the tab bar lies under a screen presented over the tabs (" +
+                           ui::classNameOf(typeid(shown)) + ")"};
+    }
+    const auto& app = ui::Application::shared();
+    if (!app.visibleAlerts().empty() || !app.visibleActionSheets().empty()) {
+        return {false, "tab: an alert or action sheet is up"};
+    }
     button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     return {};
 }

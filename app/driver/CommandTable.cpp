@@ -197,7 +197,7 @@ constexpr CommandSpec kCommands[] = {
     {"tab", "[N]", 0, 1, "",
      "tap tab N's button on the tab bar (0 home, 1 category, 2 baby show, 3 my page; 0 when none is "
      "given); refused while a view covers it; with the tab bar hidden under a pushed screen, the button's "
-     "own handler runs",
+     "own handler runs, unless a screen, alert or sheet lies over the tabs",
      [](CommandMode&, const std::string& args, std::ostream&) { return tabCommand(args); }},
     {"tap", "TEXT|TAG|X Y", 1, kAnyWords, "tap needs a text or a tag",
      "tap the view showing TEXT (or with view tag TAG), or tap the screen at the point X Y (two numbers, "

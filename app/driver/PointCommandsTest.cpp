@@ -11,8 +11,10 @@
 #include "app/foundation/MWHelper.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -151,6 +153,23 @@ TEST_F(PointCommandsTest, TabPressesTheTabBarButtonAndItsStatisticsAreSent) {
     EXPECT_EQ(tabs->selectedIndex(), 3);
     EXPECT_EQ(count(events(), "MWSubStat_4_5_homeTabClicked"), 0u);
     cover->removeFromSuperview();
+
+    // Under a pushed screen that hides the bar, the button's own handler stands in for the finger; with a
+    // screen presented over the tabs as well, nothing can reach the bar and nothing changes.
+    ASSERT_TRUE(answered(run("open contests\n"), "ok")); // a screen that hides the bar
+    ASSERT_FALSE(ui::TestDriver::isVisible(*tabs->itemsView()->buttonAtIndex(1)));
+    auto presented = std::make_shared<ui::ViewController>();
+    tabs->presentViewController(presented, false);
+    ui::TestDriver::runDue();
+    ASSERT_TRUE(presented->isOnScreen());
+    const std::string refused = run("tab 1\n");
+    EXPECT_TRUE(answered(refused, "failed: tab: the tab bar lies under a screen presented over the tabs"))
+        << refused;
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    tabs->dismissViewController(false);
+    ui::TestDriver::runDue();
+    EXPECT_TRUE(answered(run("tab 1\n"), "ok"));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
 }
 
 } // namespace
