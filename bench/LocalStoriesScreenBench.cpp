@@ -5,8 +5,9 @@
 //
 //   FirstScreen/N/order   the screen made, pushed as the root of a navigation controller in a 320 x 480
 //                         window, laid out: the folder counted, its first page read, the visible rows drawn
-//                         (the folder is counted on the main loop's next turn: "counted_ms" is the time from
-//                         making the screen to the table counting every story)
+//                         (the folder is counted on the work queue's thread: "counted_ms" is the time from
+//                         making the screen to the table counting every story, "main_ms" the main
+//                         thread's processor time over that span)
 //   PageAtTheEnd/N/order  one page read at the folder's end, as scrolling to the last rows reads it
 //   WholeFolderRead/N     for reference, what the screen read before it paged: every story of the folder
 //                         made an object (readStorysFromLocal), then sorted in memory (the download order)
@@ -16,6 +17,8 @@
 // The libraries are made as restored downloads are: stories added in batches to the downloaded-audio
 // folder, then each given a download stamp and a play count (most stories never played) in one save.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -141,6 +144,13 @@ void closeScreen(const std::shared_ptr<ui::Window>& window) {
     core::RunLoop::main()->runUntilIdle();
 }
 
+// The calling thread's processor time.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 std::vector<int64_t> idsOf(const Stories& stories, size_t count) {
     std::vector<int64_t> ids;
     for (size_t i = 0; i < stories.size() && i < count; ++i)
@@ -167,17 +177,21 @@ void BM_FirstScreen(benchmark::State& state) {
         }
     }
     size_t rows = 0;
-    double countedSeconds = 0;
+    double countedSeconds = 0, mainSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double mainStart = threadCpuSeconds();
         auto screen = openScreen(lib.window());
         rows = screen->tableView()->visibleCells().size();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        // The main loop's next turn counts the folder and gives the table every row.
-        core::RunLoop::main()->runUntilIdle();
+        // The work queue's thread counts the folder; its answer gives the table every row on the main loop.
+        auto table = screen->tableView();
+        const bool counted = core::RunLoop::main()->runUntil(
+            [&] { return size_t(table->numberOfRowsInSection(0)) == lib.size(); }, std::chrono::seconds(10));
         countedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (screen->tableView()->numberOfRowsInSection(0) != lib.size()) state.SkipWithError("wrong count");
+        mainSeconds += threadCpuSeconds() - mainStart;
+        if (!counted) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(rows);
         screen.reset();
         closeScreen(lib.window());
@@ -187,6 +201,9 @@ void BM_FirstScreen(benchmark::State& state) {
     // From making the screen to the table counting every story, milliseconds per screen.
     state.counters["counted_ms"] =
         benchmark::Counter(countedSeconds * 1000, benchmark::Counter::kAvgIterations);
+    // The main thread's own time over the same span (processor time: waiting for the count costs none), in
+    // milliseconds per screen: how long the screen holds the main thread.
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // One page read at the end of the folder (the last rows, as a person reaches them by scrolling): the

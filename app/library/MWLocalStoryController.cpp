@@ -14,7 +14,6 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
-#include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -195,19 +194,30 @@ void MWLocalStoryController::generateDataSource() {
     STORYAPP_DCHECK_MAIN_THREAD();
     const Folder folder = localFolder();
     Stories stories = MWLocalStoryPager::read(folder, selectedSortIndex_, 0, MWLocalStoryPager::kPageSize);
+    const size_t totalBefore = storedTotal_;
     storedRead_ = stories.size();
     storedTotal_ = storedRead_;
-    // A full page may have more behind it: the folder is counted on the main loop's next turn, after the
-    // first rows are on the screen (counting costs a look at every story of the folder).
+    // A full page may have more behind it: the folder is counted on the work queue's thread while the first
+    // rows are on the screen (counting costs a look at every story of the folder, tens of milliseconds in a
+    // long library), and the table grows when the count comes back. A screen read again meanwhile (another
+    // order, a change of the library) waits for its own count.
     countPending_ = stories.size() == MWLocalStoryPager::kPageSize;
     if (countPending_) {
+        // Meanwhile the list keeps its last length, so that a list read again while scrolled down (a
+        // download finishing, a row deleted) keeps its place; rows past the first page are read as they come
+        // into view, and a folder that has shrunk ends where its stories end.
+        storedTotal_ = std::max(storedRead_, totalBefore);
         std::weak_ptr<MWLocalStoryController> weak = localSelf();
-        core::RunLoop::main()->post([weak, generation = ++countGeneration_] {
-            auto screen = weak.lock();
-            if (screen && screen->countGeneration_ == generation) {
-                screen->countRows();
-            }
-        });
+        const store::ObjectID folderID = folder ? folder->objectID() : store::ObjectID{};
+        auto counted = std::make_shared<size_t>(0);
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [folderID, counted] { *counted = MWLocalStoryPager::count(folderID); },
+            [weak, generation = ++countGeneration_, counted] {
+                auto screen = weak.lock();
+                if (screen && screen->countGeneration_ == generation) {
+                    screen->takeCount(*counted);
+                }
+            }));
     }
     // A ticked story that is no longer on the device (deleted elsewhere meanwhile) loses its tick: a batch
     // action only ever acts on rows the user sees ticked. (After select all, the ticks are the folder's
@@ -226,12 +236,19 @@ void MWLocalStoryController::generateDataSource() {
 }
 
 void MWLocalStoryController::countRows() {
+    if (countPending_) {
+        takeCount(MWLocalStoryPager::count(localFolder()));
+    }
+}
+
+void MWLocalStoryController::takeCount(size_t counted) {
     if (!countPending_) {
         return;
     }
     countPending_ = false;
-    storedTotal_ = std::max(storedRead_, MWLocalStoryPager::count(localFolder()));
-    if (auto table = tableView(); table && storedTotal_ > storedRead_) {
+    storedTotal_ = std::max(storedRead_, counted);
+    // The table may hold the last length still, or rows read past it while the count was away.
+    if (auto table = tableView(); table && size_t(table->numberOfRowsInSection(0)) != rowCount()) {
         table->reloadData();
     }
 }

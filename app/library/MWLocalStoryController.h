@@ -88,7 +88,8 @@ public:
     void generateDataSource() override;
     // How many rows the list has: those read and those still to read (once the folder is counted).
     size_t rowCount() const { return items().size() + unreadCount(); }
-    // Counts the folder now if its count is still to come (the table then reloads).
+    // Counts the folder now if its count is still to come (the table then reloads); main thread (select
+    // all needs the whole folder at once).
     void countRows();
     // One of the three orders (0 download, 1 album, 2 play count); another index keeps the order given.
     static Stories sortedStories(Stories stories, int sortIndex);
@@ -153,6 +154,8 @@ public:
 
 private:
     std::shared_ptr<MWLocalStoryController> localSelf();
+    // The folder's count, made here or on the work queue, taken while the screen still waits for it.
+    void takeCount(size_t counted);
     void buildTitleView();
     void buildEditButton();
     void updateBarButtonsVisibility();

@@ -42,9 +42,9 @@ std::shared_ptr<MWAStory> storyInFolder(CDStory& stored, const std::string& key)
     return story;
 }
 
-store::FetchRequest folderRequest(CDFolder& folder) {
+store::FetchRequest folderRequest(const store::ObjectID& folderID) {
     auto request = CDStory::defaultFetchRequest();
-    request.predicate = store::Key("folders").contains(folder.objectID());
+    request.predicate = store::Key("folders").contains(folderID);
     // Every change of the library is saved by the work queue before a screen hears of it; what this
     // context holds unsaved is only the album context a whole-folder read of another folder left on the
     // records. Reading the file keeps the page a page (pending changes of the entity would make the store
@@ -71,9 +71,12 @@ std::vector<store::SortDescriptor> MWLocalStoryPager::sortDescriptors(int sortIn
 }
 
 size_t MWLocalStoryPager::count(const Folder& folder) {
-    auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
-    if (!current) return 0;
-    auto counted = CDStory::contextForCurrentThread()->count(folderRequest(*current));
+    return folder ? count(folder->objectID()) : 0;
+}
+
+size_t MWLocalStoryPager::count(const store::ObjectID& folderID) {
+    if (!folderID.valid()) return 0;
+    auto counted = CDStory::contextForCurrentThread()->count(folderRequest(folderID));
     return counted ? counted.value() : 0;
 }
 
@@ -83,7 +86,7 @@ MWLocalStoryPager::Stories MWLocalStoryPager::read(const Folder& folder, int sor
     if (!current) return {};
     current->refreshKeyName();
     const std::string key = current->keyName();
-    auto request = folderRequest(*current);
+    auto request = folderRequest(current->objectID());
     request.sortDescriptors = sortDescriptors(sortIndex);
     request.fetchOffset = offset;
     request.fetchLimit = limit;

@@ -42,6 +42,9 @@ public:
     static std::vector<store::SortDescriptor> sortDescriptors(int sortIndex);
     // How many stories the folder holds.
     static size_t count(const Folder& folder);
+    // The same by the folder's id (taken on the thread whose context holds the folder), for a count made on
+    // another thread.
+    static size_t count(const store::ObjectID& folderID);
     // The folder's stories from `offset` in the order, at most `limit` of them (0: all the rest).
     static Stories read(const Folder& folder, int sortIndex, size_t offset, size_t limit);
 };

@@ -56,6 +56,8 @@ protected:
         auto screen = std::make_shared<Screen>();
         screen->setLocalType(0);
         push(screen);
+        // The folder is counted on the work queue's thread; the table grows once the count is back.
+        EXPECT_TRUE(drainWorkQueueAndLoop());
         return screen;
     }
 
@@ -182,6 +184,7 @@ TEST_F(LocalStoriesPagingTest, RowMenuDeleteKeepsTheUnreadRowsInStep) {
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kStories - 1);
     ASSERT_TRUE(drainWorkQueue());
     TestDriver::advance(1.5);
+    ASSERT_TRUE(drainWorkQueueAndLoop()); // the list read again is counted
     EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(doomed->storyID()));
     const auto names = allRowNames(*screen);
     EXPECT_EQ(names, namesOf(wholeFolder(0)));
@@ -198,6 +201,10 @@ TEST_F(LocalStoriesPagingTest, ADownloadFinishingWhileOpenAppears) {
     ASSERT_TRUE(runOnWorkQueueAndWait([&] { engine->addStoryToLocal(fresh); }));
     core::NotificationCenter::defaultCenter().post(MWDownLoadManager::kRefreshMystoryViewNotification);
     TestDriver::runDue();
+    // The screen reads its list again once the work queue has run what was queued before it, and then
+    // counts the folder on the queue.
+    ASSERT_TRUE(drainWorkQueueAndLoop());
+    ASSERT_TRUE(drainWorkQueueAndLoop());
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kStories + 1);
     EXPECT_EQ(allRowNames(*screen), namesOf(wholeFolder(0)));
     EXPECT_EQ(scrolledCell(*screen, 0)->oneTitle()->text(), "故事500");
