@@ -23,6 +23,7 @@
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -53,6 +54,7 @@ protected:
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
         MWUserDefaults::setCurrentPlayingModeNormal(true);
         MWUserDefaults::setBool(true, "videoEnable");
+        installFloorHooks(); // a tapped story plays on the start engine's playing screen, as at start-up
         window = std::make_shared<ui::Window>();
         engine = MWIPhoneStartEngine::sharedInstance();
         engine->initUIControllers();
