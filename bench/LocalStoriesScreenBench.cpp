@@ -188,7 +188,7 @@ void BM_FirstScreen(benchmark::State& state) {
         // The work queue's thread counts the folder; its answer gives the table every row on the main loop.
         auto table = screen->tableView();
         const bool counted = core::RunLoop::main()->runUntil(
-            [&] { return size_t(table->numberOfRowsInSection(0)) == lib.size(); }, std::chrono::seconds(10));
+            [&] { return int64_t(table->numberOfRowsInSection(0)) == lib.size(); }, std::chrono::seconds(10));
         countedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         mainSeconds += threadCpuSeconds() - mainStart;
         if (!counted) state.SkipWithError("wrong count");
