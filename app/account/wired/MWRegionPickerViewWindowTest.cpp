@@ -11,6 +11,7 @@
 #include "app/account/MWPickerColumnsView.h"
 #include "app/account/MWProfileSheet.h"
 #include "app/account/MWRegionPickerView.h"
+#include "app/account/wired/ProfileFormWindowTestSupport.h"
 #include "app/account/wired/SignedInServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "platform/ui/Application.h"
@@ -25,25 +26,8 @@ namespace {
 using Form = MWLoginUserModifyController;
 using content_server::AccountServant;
 
-class RegionPickerWindowTest : public ui::KeyboardWindowTest<SignedInServerTest> {
+class RegionPickerWindowTest : public ProfileFormWindowTest {
 protected:
-    std::shared_ptr<Form> openForm() {
-        auto form = Form::initWithBackButton(true, false);
-        MWHelper::selectedNavigationController()->pushViewController(form, false);
-        EXPECT_TRUE(wait([&] {
-            advance(0.1);
-            auto hit = ui::Application::shared().viewAtPoint(centreOf(*form->tableView()));
-            return hit && hit->isDescendantOf(*form->view());
-        }));
-        return form;
-    }
-    void clickRow(const Form& form, int section, int row) {
-        auto table = form.tableView();
-        table->layoutIfNeeded();
-        const ui::Rect r = table->convertRect(table->rectForRowAtIndexPath({section, row}), nullptr);
-        click({r.midX(), r.midY()});
-        advance(0.5);
-    }
     // Turns a column by `rows` (up: later rows come into the band) with drags of at most two rows, each
     // starting at the band.
     void turn(const MWPickerColumnsView& columns, int component, int rows) {

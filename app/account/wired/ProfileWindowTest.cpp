@@ -11,6 +11,7 @@
 #include "app/account/MWPhotoPickerStandIn.h"
 #include "app/account/MWPickerColumnsView.h"
 #include "app/account/MWProfileSheet.h"
+#include "app/account/wired/ProfileFormWindowTestSupport.h"
 #include "app/account/wired/SignedInServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "platform/core/AppFolders.h"
@@ -30,10 +31,10 @@ namespace {
 using Form = MWLoginUserModifyController;
 using content_server::AccountServant;
 
-class ProfileWindowTest : public ui::KeyboardWindowTest<SignedInServerTest> {
+class ProfileWindowTest : public ProfileFormWindowTest {
 protected:
     void SetUp() override {
-        ui::KeyboardWindowTest<SignedInServerTest>::SetUp();
+        ProfileFormWindowTest::SetUp();
         if (HasFatalFailure()) return;
         album_ = core::AppFolders::tmp() + "/album";
         core::files::createFolders(album_);
@@ -41,26 +42,7 @@ protected:
     }
     void TearDown() override {
         MWPhotoPickerStandIn::setAlbumFolders(std::nullopt);
-        ui::KeyboardWindowTest<SignedInServerTest>::TearDown();
-    }
-    std::shared_ptr<Form> openForm() {
-        auto form = Form::initWithBackButton(true, false);
-        MWHelper::selectedNavigationController()->pushViewController(form, false);
-        // The launch's splash goes first: the form is reached once it takes the touches.
-        EXPECT_TRUE(wait([&] {
-            advance(0.1);
-            auto hit = ui::Application::shared().viewAtPoint(centreOf(*form->tableView()));
-            return hit && hit->isDescendantOf(*form->view());
-        }));
-        return form;
-    }
-    // Clicks a form row where it is on screen.
-    void clickRow(const Form& form, int section, int row) {
-        auto table = form.tableView();
-        table->layoutIfNeeded();
-        const ui::Rect r = table->convertRect(table->rectForRowAtIndexPath({section, row}), nullptr);
-        click({r.midX(), r.midY()});
-        advance(0.5);
+        ProfileFormWindowTest::TearDown();
     }
     // Clicks the button titled `title` inside `root`.
     void clickButton(const ui::ViewPtr& root, const std::string& title) {
