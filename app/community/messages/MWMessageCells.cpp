@@ -80,7 +80,6 @@ void MWMessageCenterCell::update(const ui::Rect& rowRect) {
     textMessage_->setFrame(f);
     timeLabel_->setFrame(ui::Rect{70, rowRect.size.height - 20, 200, 21});
     timeLabel_->setText(MWDateCategories::formatRelativeTime(static_cast<double>(m.msgctime)));
-    selectionView_->setFrame(ui::Rect{0, 0, rowRect.size.width, rowRect.size.height});
 
     const int32_t type = m.typeValue();
     if (type == MWMessageCenterData::kTypeComment) {
