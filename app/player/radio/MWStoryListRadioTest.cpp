@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override {
         core::Random::setShared(nullptr);
+        MWStoryPlayerAction::setRandomSource(nullptr);
         player_testing::resetFloorPlayers();
         MWDataManager::destroyInstance();
         ServerCallTest::TearDown();
@@ -211,6 +212,8 @@ TEST_F(MWNewRadioActionTest, EmptyListStartsNothingAndUnknownRadiosStayQuiet) {
 // Every private story player posts the same notices: only the radio's own count.
 TEST_F(MWNewRadioActionTest, OnlyItsOwnPlayersNoticesMoveTheRadio) {
     core::Random::setShared(std::make_shared<ListRadioOneStepRandom>());
+    // The radio's player moves at random: one step, so that its own story end always moves it.
+    MWStoryPlayerAction::setRandomSource([] { return 1u; });
     auto radio = MWNewRadioAction::create(RadioServant::kFirstListRadioID, delegate);
     ASSERT_TRUE(pumpUntil([&] { return !radio->getListAction(); }));
     auto own = radio->radioPlayer();
