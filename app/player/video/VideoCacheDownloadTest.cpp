@@ -24,6 +24,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/net/NetError.h"
 #include "platform/ui/Alert.h"
@@ -119,6 +120,8 @@ public:
     }
     // Without "ETag" (a server that gives no validators). Between downloads only.
     void setValidators(bool on) { validators_ = on; }
+    // The "ETag" of the video the server has now.
+    std::string tag() const { return "\"v" + std::to_string(version_.load()) + "\""; }
     // The video changes on the server: these bytes (kept by the caller) from now on, under a new tag.
     // Between downloads only.
     void replace(const std::string& data) {
@@ -695,6 +698,11 @@ TEST_F(VideoCacheDownloadTest, ADiskBelowTheFloorIsFetchedAndRoomIsMadeAtTheFirs
         const std::string own = std::string(c.id) + "_save.mp4";
         if (c.held > 0) {
             ASSERT_TRUE(core::files::writeAtomically(cacheFile(c.id), data_.substr(0, c.held)));
+            // Begun from the version the server still has, as an earlier play leaves it: the download
+            // resumes it (a partial nothing validates would start over, rewriting it while the room is
+            // judged).
+            ASSERT_TRUE(core::files::writeAtomically(net::HttpRequest::resumeValidatorPath(cacheFile(c.id)),
+                                                     core::Json{{"etag", source_.tag()}}.dump()));
             ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID(c.id, std::to_string(kVideoBytes)));
             list.push_back(own);
             // The server sends nothing past the held part: what the file holds at the answer is known.
