@@ -4,6 +4,7 @@
 // main loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -93,8 +94,9 @@ public:
     ReplyHold(content_server::ContentServer& server, const std::string& requestPath, std::string bytes)
         : server_(server), requestPath_(requestPath) {
         server.handle("GET", requestPath,
-                      [released = released_, bytes = std::move(bytes)](const httplib::Request&,
-                                                                       httplib::Response& res) {
+                      [released = released_, asked = asked_, bytes = std::move(bytes)](
+                          const httplib::Request&, httplib::Response& res) {
+                          asked->store(true);
                           released.wait_for(std::chrono::seconds(20));
                           res.set_content(bytes, "audio/mpeg");
                       });
@@ -111,12 +113,15 @@ public:
         if (!ended_) release_.set_value();
         ended_ = true;
     }
+    // Whether a GET of the file has reached the server (and is held there).
+    bool asked() const { return asked_->load(); }
 
 private:
     content_server::ContentServer& server_;
     std::string requestPath_;
     std::promise<void> release_;
     std::shared_future<void> released_ = release_.get_future().share();
+    std::shared_ptr<std::atomic<bool>> asked_ = std::make_shared<std::atomic<bool>>(false);
     bool ended_ = false;
 };
 

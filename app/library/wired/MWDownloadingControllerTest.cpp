@@ -184,6 +184,10 @@ TEST_F(MWDownloadingControllerTest, StoriesFinishingRightAfterTheListIsReadKeepT
     for (const auto& s : {first, second, third})
         engine->addNewDownLoadTask(s);
     MWMyStoryBadgeHelper::recordDownloadingCounts(3);
+    // The first story's main file, the last of its requests, is held at the server: no request of the
+    // three starts from here on, so none marks its story downloading again after the test has finished it.
+    ASSERT_TRUE(waitUntil([&] { return replies.front()->asked(); }));
+    core::RunLoop::main()->runUntilIdle();
     open();
     auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 3);
