@@ -113,10 +113,19 @@ CommandMode::Reply entryCommand(const std::string& args, std::ostream& out) {
     const std::string rest = space == std::string::npos ? std::string() : args.substr(space + 1);
     if (verb == "praise") {
         const size_t toasts = ui::Application::shared().toastHistory().size();
+        const auto praisesBefore = page->counterBar().praise;
         page->entryViews().socialView->itemTapped(MWSocialView::kPraiseIconTag);
         if (!entryCommandSettle(page)) return {false, "entry praise: the server did not answer"};
         const auto& history = ui::Application::shared().toastHistory();
-        if (history.size() > toasts) out << core::escapeControlCharacters(history.back()) << "\n";
+        const std::string toast =
+            history.size() > toasts ? core::escapeControlCharacters(history.back()) : std::string();
+        // A praise the page refused (given before, an entry under review) counts nothing: the answer says
+        // so, with the page's own words where it showed some.
+        if (page->counterBar().praise <= praisesBefore) {
+            return {false,
+                    "entry praise: not counted" + (toast.empty() ? std::string() : " (" + toast + ")")};
+        }
+        if (!toast.empty()) out << toast << "\n";
         entryCommandPrintBar(out, *page);
         return {};
     }

@@ -47,7 +47,10 @@ TEST_F(ContestEntryCommandsTest, OpenPraiseCommentAndTheAuthorsPage) {
     auto praised = std::find_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.find("praised") != std::string::npos; });
     ASSERT_NE(praised, lines.end()) << text;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), MWEntryCounterMemory::kPraiseRepeatedToast), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string("failed: entry praise: not counted (") +
+                            MWEntryCounterMemory::kPraiseRepeatedToast + ")"),
+              lines.end())
         << text;
     EXPECT_EQ(page->entryState().itemArray.front()->storedMessage(), "真好听");
     EXPECT_GT(page->entryState().itemArray.front()->commentID, 0);
