@@ -94,8 +94,8 @@ public:
     ReplyHold(content_server::ContentServer& server, const std::string& requestPath, std::string bytes)
         : server_(server), requestPath_(requestPath) {
         server.handle("GET", requestPath,
-                      [released = released_, asked = asked_, bytes = std::move(bytes)](
-                          const httplib::Request&, httplib::Response& res) {
+                      [released = released_, asked = asked_,
+                       bytes = std::move(bytes)](const httplib::Request&, httplib::Response& res) {
                           asked->store(true);
                           released.wait_for(std::chrono::seconds(20));
                           res.set_content(bytes, "audio/mpeg");
