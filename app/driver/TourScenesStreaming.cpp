@@ -44,6 +44,19 @@ std::string nowPlaying() {
     return current ? " (playing " + std::to_string(current->storyID()) + ")" : " (nothing plays)";
 }
 
+// Opens the album through the command mode and waits for its first page; the album's screen, or null.
+std::shared_ptr<MWOneBookStorysController> openAlbum(TourState& state, int64_t albumID) {
+    std::shared_ptr<MWOneBookStorysController> album;
+    const bool loaded = state.run("open album " + std::to_string(albumID)) &&
+                        waitFor(
+                            [&] {
+                                album = std::dynamic_pointer_cast<MWOneBookStorysController>(top(state));
+                                return album && !album->currentAction() && !album->itemArray().empty();
+                            },
+                            10);
+    return loaded ? album : nullptr;
+}
+
 bool allLocal(const std::vector<uint32_t>& ids) {
     const auto stories = MWLocalStoryHandler::readStorysFromLocal();
     return std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {
@@ -60,15 +73,8 @@ Reached reachStreamingStarted(TourState& state) {
     state.tabs->switchTab(1);
     pump(0.3);
     state.nav = MWHelper::selectedNavigationController();
-    std::shared_ptr<MWOneBookStorysController> album;
-    const bool opened = state.run("open album 20010") &&
-                        waitFor(
-                            [&] {
-                                album = std::dynamic_pointer_cast<MWOneBookStorysController>(top(state));
-                                return album && !album->currentAction() && !album->itemArray().empty();
-                            },
-                            10);
-    if (!opened) return {false, "(album 20010 did not load)"};
+    auto album = openAlbum(state, 20010);
+    if (!album) return {false, "(album 20010 did not load)"};
     const auto first = album->itemArray().front().as<MWAStory>();
     ui::TestDriver::selectRow(album->tableView(), ui::IndexPath{0, 0});
     state.playing = first && startsPlaying(first->storyID());
@@ -98,14 +104,7 @@ Reached reachStreamingCategory(TourState& state) {
 Reached reachStreamingAlbum(TourState& state) {
     popToRoot(state);
     pump(0.3);
-    std::shared_ptr<MWOneBookStorysController> album;
-    const bool loaded = state.run("open album 20011") &&
-                        waitFor(
-                            [&] {
-                                album = std::dynamic_pointer_cast<MWOneBookStorysController>(top(state));
-                                return album && !album->currentAction() && !album->itemArray().empty();
-                            },
-                            10);
+    const bool loaded = openAlbum(state, 20011) != nullptr;
     pump(0.5);
     return {loaded && storyStillPlays(), nowPlaying()};
 }
