@@ -3,9 +3,12 @@
 // Downloads: a 64 MiB file served from memory by an in-process loopback server, written to a file, once
 // through the app's HTTP client (net::HttpRequest on the client's network thread, delivered to the main
 // run loop, temporary file renamed at the end) and once through plain libcurl easy calls writing to a
-// file. BM_Download64MiB_Net and BM_Download64MiB_RawCurl give each figure alone; BM_Download64MiB_Ratio
-// runs both in turn in every iteration (the order alternating) and reports both throughputs and net/raw,
-// which should be at least 0.9.
+// file. The libcurl peer is set up as a careful user sets it up: one easy handle kept for every download
+// (connection and buffers reused), a 256 KiB receive buffer (CURLOPT_BUFFERSIZE, as the app's client sets
+// for file downloads), and the file written by fwrite through a 1 MiB stdio buffer (setvbuf).
+// BM_Download64MiB_Net and BM_Download64MiB_RawCurl give each figure alone; BM_Download64MiB_Ratio runs
+// both in turn in every iteration (the order alternating) and reports both throughputs and net/raw, which
+// should be at least 0.95.
 //
 // Server calls: one WUP call end to end (action -> service -> MWNetCallRequest -> content server ->
 // decode -> delegate) answering a page of 100 stories; reports calls per second.
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/MWAStory.h"
 #include "app/protocol/transport/MWBaseAction.h"
@@ -77,19 +81,35 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
     return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
 }
 
+// The peer as a user who tuned it calls it: one easy handle for the whole program (its connection and
+// buffers kept from one download to the next), the app client's receive buffer (256 KiB), and the file
+// written through stdio with a 1 MiB buffer.
+constexpr long kCurlReceiveBuffer = 256 * 1024;
+constexpr size_t kStdioBuffer = 1u << 20;
+
+CURL* peerHandle() {
+    static CURL* easy = [] {
+        CURL* e = curl_easy_init();
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlReceiveBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeToFile);
+        return e;
+    }();
+    return easy;
+}
+
 double downloadWithCurl(const std::string& url, const fs::path& destination) {
+    static std::vector<char> stdioBuffer(kStdioBuffer);
     auto begin = std::chrono::steady_clock::now();
     FILE* out = std::fopen(destination.c_str(), "wb");
     if (!out) return -1;
-    CURL* easy = curl_easy_init();
+    std::setvbuf(out, stdioBuffer.data(), _IOFBF, stdioBuffer.size());
+    CURL* easy = peerHandle();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
     CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
     bool closed = std::fclose(out) == 0;
     auto elapsed = bench_support::secondsSince(begin);
     if (code != CURLE_OK || status != 200 || !closed || fs::file_size(destination) != kFileSize) {

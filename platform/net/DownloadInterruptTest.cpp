@@ -193,13 +193,24 @@ TEST_F(DownloadInterruptTest, CutDownloadsResumeToAByteExactFile) {
     }
 }
 
-// A file download gathers what curl hands over before writing it, but what the socket held reaches the file
-// before the transfer waits for more, and before any figure says it arrived: while a reply stalls, the file
-// holds every byte received (a kill loses none of them) and the counts say no more than the file holds; a
-// cancel then writes nothing more.
+// A file download gathers what curl hands over before writing it in large batches, but what the socket held
+// reaches the file once the socket has nothing more, and before any figure says it arrived: while a reply
+// stalls, the file holds every byte received (a kill loses none of them) and the counts say no more than the
+// file holds, whether or not anyone listens to the progress; a cancel then writes nothing more.
 TEST_F(DownloadInterruptTest, WhileAReplyStallsTheFileHoldsWhatArrived) {
-    for (size_t stall : {size_t{1}, size_t{40000}, size_t{256 * 1024}, size_t{300001}}) {
-        SCOPED_TRACE(stall);
+    struct Case {
+        size_t stall;
+        bool listens; // a progress handler is set
+    };
+    std::vector<Case> cases;
+    for (bool listens : {true, false})
+        for (size_t stall : {size_t{1}, size_t{40000}, size_t{256 * 1024}, size_t{300001}})
+            cases.push_back({stall, listens});
+    for (const Case& c : cases) {
+        const size_t stall = c.stall;
+        const bool listens = c.listens;
+        SCOPED_TRACE(::testing::Message()
+                     << "stall " << stall << (listens ? ", progress handler" : ", none"));
         fs::remove(temporary);
         auto gate = std::make_shared<testing::Gate>();
         {
@@ -215,10 +226,12 @@ TEST_F(DownloadInterruptTest, WhileAReplyStallsTheFileHoldsWhatArrived) {
         request->setDownloadDestinationPath(destination.string());
         request->setTemporaryFileDownloadPath(temporary.string());
         request->setAllowResumeForFileDownloads(true);
-        request->setDownloadProgressHandler([this, seen](uint64_t done, uint64_t) {
-            std::error_code ec;
-            seen->push_back({done, static_cast<uint64_t>(fs::file_size(temporary, ec))});
-        });
+        if (listens) {
+            request->setDownloadProgressHandler([this, seen](uint64_t done, uint64_t) {
+                std::error_code ec;
+                seen->push_back({done, static_cast<uint64_t>(fs::file_size(temporary, ec))});
+            });
+        }
         request->startAsynchronous();
         // Whatever fails below, the reply is let go and the request ends.
         struct Release {
@@ -232,7 +245,8 @@ TEST_F(DownloadInterruptTest, WhileAReplyStallsTheFileHoldsWhatArrived) {
         ASSERT_TRUE(gate->waitForEntries(1));
         ASSERT_TRUE(core::RunLoop::main()->runUntil(
             [&] {
-                return request->totalBytesRead() >= stall && !seen->empty() && seen->back().done >= stall;
+                return request->totalBytesRead() >= stall &&
+                       (!listens || (!seen->empty() && seen->back().done >= stall));
             },
             std::chrono::seconds(10)));
         EXPECT_EQ(request->totalBytesRead(), stall);

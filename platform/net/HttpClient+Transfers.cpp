@@ -366,6 +366,10 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
             return 0;
         }
         t->fileBytes += n;
+        // Room for a whole batch at once: grown piece by piece, the string would copy what it holds
+        // again at every doubling and end at twice the batch.
+        if (t->unwritten.capacity() < kFileWriteBytes)
+            t->unwritten.reserve(kFileWriteBytes + CURL_MAX_WRITE_SIZE);
         t->unwritten.append(buffer, n);
         if (t->unwritten.size() < kFileWriteBytes) return n;
     }
@@ -415,12 +419,12 @@ size_t Transfer::onRead(char* buffer, size_t size, size_t count, void* user) {
 int Transfer::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                          curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
-    // Curl has handed over what the socket held: it goes to the file before any progress says it arrived.
-    if (!t->unwritten.empty() && !t->writeFileBytes()) return 1;
     if (dlNow != t->lastDl || ulNow != t->lastUl) {
         t->touch();
     }
     if (t->wantsDownloadProgress && t->headersDone && (dlNow != t->lastDl || dlTotal != t->lastDlTotal)) {
+        // What arrived goes to the file before a figure says it arrived.
+        if (!t->unwritten.empty() && !t->writeFileBytes()) return 1;
         uint64_t base = t->toFile ? t->resumeFrom : 0;
         uint64_t done = base + static_cast<uint64_t>(dlNow);
         uint64_t total = dlTotal > 0 ? base + static_cast<uint64_t>(dlTotal) : 0;

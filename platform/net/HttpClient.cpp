@@ -390,8 +390,31 @@ void HttpClient::threadMain() {
             continue; // the next transfer begins at once, before any wait
         }
         publishStats();
-        curl_multi_poll(multi, nullptr, 0, nextWaitMillis(), nullptr);
+        // Received bytes are written in large batches; those of a download whose socket had nothing more
+        // go to its file at the next look, which comes soon.
+        const bool holding = writeQuietTransfers();
+        int wait = nextWaitMillis();
+        if (holding) wait = std::min(wait, Transfer::kQuietWriteMillis);
+        curl_multi_poll(multi, nullptr, 0, wait, nullptr);
     }
+}
+
+bool HttpClient::writeQuietTransfers() {
+    bool holding = false;
+    std::vector<Transfer*> failed;
+    for (auto& t : transfers_) {
+        if (t->unwritten.empty()) continue;
+        if (t->fileBytes != t->fileBytesSeen) {
+            t->fileBytesSeen = t->fileBytes; // still receiving: the batch grows
+            holding = true;
+            continue;
+        }
+        // A cancelled request's transfer goes with its cancel command, which follows.
+        if (!t->writeFileBytes() && !t->request->isCancelled()) failed.push_back(t.get());
+    }
+    for (Transfer* t : failed)
+        failTransfer(t, *t->abortError);
+    return holding || !failed.empty(); // a start parked behind a failed one looks again soon
 }
 
 int HttpClient::nextWaitMillis() {

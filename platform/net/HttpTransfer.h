@@ -77,11 +77,16 @@ struct Transfer {
     uint64_t resumeFrom = 0;
     uint64_t fileBytes = 0; // bytes of the download's file: the part resumed plus what this attempt received
     // Bytes received for the file and not written yet. Curl hands a reply over in pieces of 16 KiB, and a
-    // write of each piece costs a call into the system for every 16 KiB; they are gathered and written once
-    // curl has handed over what the socket held (the progress callback, before any progress is reported),
-    // when kFileWriteBytes have gathered, and when the attempt ends (not when it was cancelled).
+    // write of each piece costs a call into the system for every 16 KiB (and a write of whatever one receive
+    // brought, one for every receive); they are gathered and written when kFileWriteBytes have gathered,
+    // before a progress figure is posted, when the socket has gone quiet (nothing more came between two looks
+    // of the network thread, at most kQuietWriteMillis apart: HttpClient::writeQuietTransfers), and when
+    // the attempt ends (not when it was cancelled). A reply that stalls therefore has what arrived in its
+    // file a few milliseconds later.
     std::string unwritten;
-    static constexpr size_t kFileWriteBytes = 256 * 1024;
+    static constexpr size_t kFileWriteBytes = 1024 * 1024;
+    static constexpr int kQuietWriteMillis = 2;
+    uint64_t fileBytesSeen = 0; // fileBytes when the network thread last looked (writeQuietTransfers)
     bool discardBody = false;
     bool alreadyComplete = false;
     // Resume checks (RequestConfig::validateResume): the strong tag the partial file was begun with, and
