@@ -3,6 +3,11 @@
 // lays the window out and renders it, as a finger flicking through the list would. The goal is the tower
 // at most 1.5 times the base screen.
 //
+// The peer, the base list screen, is set up as a tuned plain list would be: a table of the platform's own
+// cells (one label each, a cell type reused by identifier) with as many rows of the same height as the
+// tower has, in a window of the same size, rendered at the same scale with layers kept and covered fills
+// left out, as the tower is.
+//
 // The entries carry no picture addresses (tiles draw their bundle pictures, no network); the screens are
 // not pushed, so neither asks the server; the tower's page is handed to the screen as its action's answer
 // before its class is set, so nothing is written to the contest cache.

@@ -23,6 +23,15 @@ Image::DeferredPixels::~DeferredPixels() {
     releaseLocked();
 }
 
+bool Image::DeferredPixels::isOpaque() {
+    if (const int known = wholeOpaque.load(std::memory_order_acquire); known >= 0) {
+        return known == 1;
+    }
+    // Decodes the whole pixels (if fewer are held) and finds their alias, which sets the answer.
+    wholeForDrawing();
+    return wholeOpaque.load(std::memory_order_acquire) == 1;
+}
+
 Size Image::DeferredPixels::heldSize() {
     std::lock_guard lock(mutex);
     return surface ? Size{double(cairo_image_surface_get_width(surface)),
@@ -82,6 +91,10 @@ cairo_surface_t* Image::DeferredPixels::pixelsFor(int w, int h, bool forDrawing)
             if (!aliasChecked) {
                 opaqueAlias = opaqueAliasOf(surface);
                 aliasChecked = true;
+                if (cairo_image_surface_get_width(surface) == width &&
+                    cairo_image_surface_get_height(surface) == height) {
+                    wholeOpaque.store(opaqueAlias ? 1 : 0, std::memory_order_release);
+                }
             }
             if (opaqueAlias) {
                 result = opaqueAlias;

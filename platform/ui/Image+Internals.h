@@ -97,6 +97,9 @@ struct Image::DeferredPixels : ImageMemoryBudget::Purgeable, std::enable_shared_
         return cairo_surface_reference(pixelsFor(w, h, false));
     }
     bool holdsPixels() const { return held.load(std::memory_order_acquire); }
+    // Whether every pixel of the whole picture is opaque: found out once (decoding the whole pixels then),
+    // and kept when the pixels are let go, since decoding the same bytes again gives the same pixels.
+    bool isOpaque();
     Size heldSize();
     void purge() override;
 
@@ -112,6 +115,8 @@ struct Image::DeferredPixels : ImageMemoryBudget::Purgeable, std::enable_shared_
     std::atomic<bool> held{false};
 
 private:
+    // -1 unknown, else whether the whole pixels are opaque (set where the whole pixels get their alias).
+    std::atomic<int> wholeOpaque{-1};
     cairo_surface_t* pixelsFor(int w, int h, bool forDrawing);
     size_t chargedBytes() const;
     // New pixels of w × h (the whole picture when that is its size); a damaged picture gives transparent
