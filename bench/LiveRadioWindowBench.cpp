@@ -2,7 +2,7 @@
 // the content server's endless MP3 stream with its screen open in the window host, against the same stream
 // played by the plain story player (the window showing a plain screen), in the same run. Each iteration
 // plays both, taking turns to go first, for kWindowSeconds of wall time each, with the window host's own
-// loop (SdlWindowHost::runOnce) turning as the program turns it. Goal: live radio / story player <= 1.2.
+// loop (SdlWindowHost::runOnce) turning as the program turns it. Goal: live radio / story player <= 1.1.
 //
 // Counters: radio_cpu_s_per_min and story_cpu_s_per_min (main-thread CPU seconds per minute of playing),
 // radio/story, the frames each drew per second, and how many of the radio's frames were drawn in part

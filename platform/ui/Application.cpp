@@ -364,7 +364,24 @@ void Application::expireBackgroundTasks() {
 }
 
 std::string Application::statusBarTime() {
-    return core::formatDate(core::Clock::current(), "HH:mm");
+    // Every frame of the window draws the bar (an animation's too): the text is made when the minute or
+    // the zone changes, not with a new date formatter each frame.
+    struct Shown {
+        std::mutex mutex;
+        int64_t minute = 0;
+        std::string zone;
+        std::string text;
+    };
+    static auto& shown = *new Shown; // never destroyed: frames may be drawn until the process ends
+    const int64_t minute = statusBarMinute();
+    const core::TimeZone zone = core::TimeZone::defaultZone();
+    std::lock_guard lock(shown.mutex);
+    if (shown.text.empty() || shown.minute != minute || shown.zone != zone.name()) {
+        shown.text = core::formatDate(core::Clock::current(), "HH:mm", zone);
+        shown.minute = minute;
+        shown.zone = zone.name();
+    }
+    return shown.text;
 }
 
 int64_t Application::statusBarMinute() {

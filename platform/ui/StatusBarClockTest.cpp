@@ -60,6 +60,7 @@ TEST_F(StatusBarClockTest, ShowsTheLocalHourAndMinute) {
         EXPECT_EQ(Application::statusBarTime(), c.shown) << c.at;
     }
     core::TimeZone::setDefault(core::TimeZone::utc());
+    EXPECT_EQ(Application::statusBarTime(), "06:40") << "the zone changed within the minute";
     clock.set(kMorning);
     EXPECT_EQ(Application::statusBarTime(), "02:40") << "the default zone";
 }
