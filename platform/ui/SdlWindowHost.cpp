@@ -172,7 +172,10 @@ void SdlWindowHost::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEMOTION:
         pointer_ = {double(event.motion.x), double(event.motion.y)};
-        if (!mouseDown_) return; // a pointer passing over changes nothing
+        if (!mouseDown_) { // a pointer passing over changes nothing
+            lastInputTaken_ = false;
+            return;
+        }
         handleMouseMotion(event);
         break;
     case SDL_MOUSEWHEEL:
@@ -246,22 +249,31 @@ void SdlWindowHost::updateTurn() {
     setNeedsFullRedraw();
 }
 
+std::optional<Point> SdlWindowHost::windowPoint(Point screen) const {
+    if (!Screen::main().bounds().contains(screen)) return std::nullopt;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return mapping(w, h).toWindow(screen);
+}
+
 void SdlWindowHost::handleMouseButton(const SDL_Event& event, bool down) {
+    lastInputTaken_ = false;
     if (event.button.button != SDL_BUTTON_LEFT) return;
     auto& app = Application::shared();
-    const double now = core::Clock::current();
+    const double now = inputTime_.value_or(core::Clock::current());
     pointer_ = {double(event.button.x), double(event.button.y)};
     auto point = screenPoint(event.button.x, event.button.y);
     if (down) {
         if (!point) return;
         mouseDown_ = true;
-        (void)app.sendEvent({TouchPhase::Began, *point, now});
+        lastInputTaken_ = app.sendEvent({TouchPhase::Began, *point, now});
         return;
     }
     if (!mouseDown_) return;
     mouseDown_ = false;
     if (point) {
-        (void)app.sendEvent({TouchPhase::Ended, *point, now});
+        lastInputTaken_ = app.sendEvent({TouchPhase::Ended, *point, now});
     } else {
         // Released outside the picture: the finger left the screen.
         (void)app.sendEvent({TouchPhase::Cancelled, {}, now});
@@ -276,7 +288,8 @@ void SdlWindowHost::handleMouseMotion(const SDL_Event& event) {
     // A drag past the picture's edge keeps going along it, as a finger at the screen's edge.
     const Rect screen = Screen::main().bounds();
     const Point p{std::clamp(raw.x, 0.0, screen.width()), std::clamp(raw.y, 0.0, screen.height())};
-    (void)Application::shared().sendEvent({TouchPhase::Moved, p, core::Clock::current()});
+    lastInputTaken_ =
+        Application::shared().sendEvent({TouchPhase::Moved, p, inputTime_.value_or(core::Clock::current())});
 }
 
 void SdlWindowHost::handleWheel(const SDL_Event& event) {
@@ -303,15 +316,16 @@ void SdlWindowHost::handleWheel(const SDL_Event& event) {
 }
 
 void SdlWindowHost::handleText(const std::string& text) {
-    (void)Application::shared().sendText(text);
+    lastInputTaken_ = Application::shared().sendText(text);
 }
 
 void SdlWindowHost::handleKey(const SDL_Event& event) {
     const SDL_Keycode key = event.key.keysym.sym;
+    lastInputTaken_ = false;
     if (key == SDLK_BACKSPACE) {
-        (void)Application::shared().sendKey(Application::Key::Backspace);
+        lastInputTaken_ = Application::shared().sendKey(Application::Key::Backspace);
     } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        (void)Application::shared().sendKey(Application::Key::Return);
+        lastInputTaken_ = Application::shared().sendKey(Application::Key::Return);
     }
 }
 

@@ -152,6 +152,20 @@ public:
     std::optional<Point> screenPoint(double windowX, double windowY) const;
     SDL_Window* sdlWindow() const { return window_; }
 
+    // Input made by a program rather than a person (the test driver when the program runs with a window:
+    // the tour, the crawler, the command mode) comes as SDL events too, handled by processEvents().
+    // The window point (its own coordinates) where a mouse event lands on a screen point; nothing when the
+    // point is off the screen.
+    std::optional<Point> windowPoint(Point screenPoint) const;
+    // The time the touch events made from mouse events carry: the clock's (nothing, the default), or the
+    // given one, for a driver that makes a whole gesture while the clock stands still (a swipe's speed and
+    // a press's length live in the events' times).
+    void setInputTime(std::optional<double> time) { inputTime_ = time; }
+    // Whether the application took the last mouse button, motion, text or key event handled (what
+    // Application::sendEvent, sendText or sendKey answered; false for an event the host dropped: a button
+    // other than the left, a press outside the picture, a key it does not map).
+    bool lastInputTaken() const { return lastInputTaken_; }
+
 private:
     explicit SdlWindowHost(SDL_Window* window);
     struct Mapping {
@@ -187,6 +201,8 @@ private:
     bool animating_ = false;
     bool turned_ = false;
     bool mouseDown_ = false;
+    std::optional<double> inputTime_;
+    bool lastInputTaken_ = false;
     Point pointer_{-1, -1}; // where the pointer was last seen, in the window's coordinates
     uint64_t framesDrawn_ = 0;
     uint64_t partialFramesDrawn_ = 0;

@@ -35,15 +35,56 @@ void Slider::userSlide(float v) {
     sendActionsForControlEvents(ControlEventTouchUpInside);
 }
 
+float Slider::valueAt(const Touch& touch) const {
+    Point p = touch.locationIn(*this);
+    double w = bounds().width();
+    return w > 0 ? static_cast<float>(min_ + (max_ - min_) * std::clamp(p.x / w, 0.0, 1.0)) : value_;
+}
+
 bool Slider::handleTap(const Touch& touch) {
     if (!isEnabled()) {
         return false;
     }
-    Point p = touch.locationIn(*this);
-    double w = bounds().width();
-    float v = w > 0 ? static_cast<float>(min_ + (max_ - min_) * std::clamp(p.x / w, 0.0, 1.0)) : value_;
-    userSlide(v);
+    userSlide(valueAt(touch));
     return true;
+}
+
+void Slider::touchesMoved(const Touch& touch) {
+    if (!isEnabled()) {
+        Control::touchesMoved(touch);
+        return;
+    }
+    auto self = shared_from_this();
+    if (!sliding_) {
+        sliding_ = true;
+        sendActionsForControlEvents(ControlEventTouchDown);
+    }
+    setValue(valueAt(touch));
+    if (continuous_) sendActionsForControlEvents(ControlEventValueChanged);
+}
+
+void Slider::touchesEnded(const Touch& touch) {
+    if (!sliding_) {
+        Control::touchesEnded(touch);
+        return;
+    }
+    auto self = shared_from_this();
+    sliding_ = false;
+    // Continuous, the value followed the last move (and the screen may have answered it): kept as it is.
+    if (!continuous_) {
+        setValue(valueAt(touch));
+        sendActionsForControlEvents(ControlEventValueChanged);
+    }
+    sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+void Slider::touchesCancelled(const Touch& touch) {
+    if (!sliding_) {
+        Control::touchesCancelled(touch);
+        return;
+    }
+    sliding_ = false;
+    if (!continuous_) sendActionsForControlEvents(ControlEventValueChanged);
 }
 
 void Slider::draw(cairo_t* cr, const Rect&) const {

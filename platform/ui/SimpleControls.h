@@ -40,12 +40,20 @@ public:
     // A person drags the thumb to `v`: sets it and sends value-changed.
     void userSlide(float v);
     bool handleTap(const Touch& touch) override;
+    // A finger sliding along it: the value follows the finger from the first move (touch-down, then
+    // value-changed at each move, or once at the end when not continuous), and touch-up-inside when it
+    // lifts; a finger taken away (cancelled) leaves the value where it got to.
+    void touchesMoved(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
     void draw(cairo_t* cr, const Rect& rect) const override;
     void describe(std::ostream& out) const override;
 
 private:
+    float valueAt(const Touch& touch) const;
     float value_ = 0, min_ = 0, max_ = 1;
     bool continuous_ = true;
+    bool sliding_ = false;
     ImagePtr thumb_, minTrack_, maxTrack_;
 };
 

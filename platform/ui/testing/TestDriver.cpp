@@ -1,5 +1,6 @@
 #include "platform/ui/testing/TestDriver.h"
 
+#include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
@@ -57,8 +60,115 @@ double eventTime(double after = 0) {
     return last;
 }
 
+SdlWindowHost* gWindowHost = nullptr;
+
+std::string& failureText() {
+    static std::string text;
+    return text;
+}
+
+bool fail(std::string why) {
+    failureText() = std::move(why);
+    return false;
+}
+
+std::string pointText(Point p) {
+    char text[48];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f)", p.x, p.y);
+    return text;
+}
+
+// A view as a failure names it: its class, what it shows, and its frame on the screen.
+std::string describe(const View& view) {
+    std::string out = classNameOf(typeid(view));
+    if (auto text = TestDriver::textOf(view); text && !text->empty()) out += " \"" + *text + "\"";
+    const Rect r = view.convertRect(view.bounds(), nullptr);
+    char frame[80];
+    std::snprintf(frame, sizeof frame, " [%.0f,%.0f %.0fx%.0f]", r.x(), r.y(), r.width(), r.height());
+    return out + frame;
+}
+
+// One SDL event handed to the window host, which handles it at once (with what its queue held before);
+// answers whether the application took it.
+bool pushToHost(SDL_Event event) {
+    if (SDL_PushEvent(&event) != 1)
+        return fail(std::string("SDL's event queue refused the event: ") + SDL_GetError());
+    gWindowHost->processEvents();
+    return gWindowHost->lastInputTaken() || fail("the application did not take the event");
+}
+
+// A touch as the window's mouse makes it: the left button down, moved while held, up, at the window's
+// pixel for the point. A finger stays on the glass: points are kept inside the screen.
+bool sendThroughHost(TouchPhase phase, Point screenPoint, double timestamp) {
+    const Rect screen = Screen::main().bounds();
+    const Point p{std::clamp(screenPoint.x, 0.0, screen.width() - 0.5),
+                  std::clamp(screenPoint.y, 0.0, screen.height() - 0.5)};
+    const auto at = gWindowHost->windowPoint(p);
+    if (!at) return fail(pointText(p) + " is off the screen");
+    SDL_Event event{};
+    const int x = static_cast<int>(std::lround(at->x));
+    const int y = static_cast<int>(std::lround(at->y));
+    const Uint32 windowId = SDL_GetWindowID(gWindowHost->sdlWindow());
+    switch (phase) {
+    case TouchPhase::Began:
+    case TouchPhase::Ended:
+        event.type = phase == TouchPhase::Began ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = phase == TouchPhase::Began ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        break;
+    case TouchPhase::Moved:
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId;
+        event.motion.state = SDL_BUTTON_LMASK;
+        event.motion.x = x;
+        event.motion.y = y;
+        break;
+    default:
+        return fail("a mouse makes no such touch");
+    }
+    gWindowHost->setInputTime(timestamp);
+    const bool taken = pushToHost(event);
+    gWindowHost->setInputTime(std::nullopt);
+    return taken;
+}
+
 bool send(TouchPhase phase, Point screenPoint, double timestamp) {
-    return Application::shared().sendEvent(TouchEvent{phase, screenPoint, timestamp});
+    if (gWindowHost) return sendThroughHost(phase, screenPoint, timestamp);
+    return Application::shared().sendEvent(TouchEvent{phase, screenPoint, timestamp}) ||
+           fail("no window took the touch at " + pointText(screenPoint));
+}
+
+// Typed text as SDL delivers it: in pieces of whole characters that fit a text input event.
+bool typeThroughHost(const std::string& text) {
+    constexpr size_t kMaxBytes = sizeof(SDL_TextInputEvent::text) - 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.size(), start + kMaxBytes);
+        while (end < text.size() && end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(gWindowHost->sdlWindow());
+        std::memcpy(event.text.text, text.data() + start, end - start);
+        if (!pushToHost(event)) return fail("the field took no text");
+        start = end;
+    }
+    return true;
+}
+
+bool pressKeyThroughHost(Application::Key key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(gWindowHost->sdlWindow());
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key == Application::Key::Return ? SDLK_RETURN : SDLK_BACKSPACE;
+    event.key.keysym.scancode =
+        key == Application::Key::Return ? SDL_SCANCODE_RETURN : SDL_SCANCODE_BACKSPACE;
+    return pushToHost(event) || fail("no field took the key");
 }
 
 // A finger down at `from`, through `path`, lifted at the last point (or at `from`), `duration` seconds in
@@ -73,7 +183,9 @@ bool gesture(Point from, const std::vector<Point>& path, double duration) {
         send(TouchPhase::Moved, path[i], start + duration * static_cast<double>(i + 1) / steps);
     }
     double end = eventTime(duration);
-    return send(TouchPhase::Ended, path.empty() ? from : path.back(), end);
+    if (!send(TouchPhase::Ended, path.empty() ? from : path.back(), end)) return false;
+    failureText().clear(); // a move the window let pass is no failure of the gesture
+    return true;
 }
 
 bool deliverTap(Point screenPoint) {
@@ -99,15 +211,35 @@ Point centerOnScreen(const View& view) {
     return w ? w->convertPointToSuperview(inWindow) : inWindow;
 }
 
-// Whether a touch at the view's centre lands on the view or inside it.
+// Whether a touch at the view's visible centre lands on the view or inside it.
 bool reachable(const View& view, Point& screenPoint) {
     if (!isVisibleView(view)) {
-        return false;
+        return fail(describe(view) + " is not shown");
     }
     layoutWindows();
-    screenPoint = centerOnScreen(view);
+    screenPoint = TestDriver::visibleCenter(view);
     auto hit = Application::shared().viewAtPoint(screenPoint);
-    return hit && hit->isDescendantOf(view);
+    if (hit && hit->isDescendantOf(view)) return true;
+    return fail(hit ? describe(view) + " is covered at " + pointText(screenPoint) + " by " + describe(*hit)
+                    : "nothing takes a touch at " + pointText(screenPoint) + " over " + describe(view));
+}
+
+// Focuses the text field or text view (through the window: a tap), and checks that the keys the
+// application routes reach it.
+bool focusThroughHost(const ViewPtr& responder) {
+    if (!responder->isFirstResponder()) {
+        if (!TestDriver::tap(responder)) return false;
+        if (!responder->isFirstResponder())
+            return fail("a tap on " + describe(*responder) + " did not focus it");
+    }
+    // As the window's own turn does: the system's text input on, the keyboard announced.
+    gWindowHost->updateTextInput();
+    const auto routed = Application::shared().textInputResponder();
+    if (routed != responder) {
+        return fail("the keys go to " + (routed ? describe(*routed) : std::string("no field")) + ", not to " +
+                    describe(*responder));
+    }
+    return true;
 }
 
 } // namespace
@@ -200,16 +332,52 @@ bool TestDriver::isVisible(const View& view) {
     return isVisibleView(view);
 }
 
+void TestDriver::setWindowHost(SdlWindowHost* host) {
+    gWindowHost = host;
+}
+
+SdlWindowHost* TestDriver::windowHost() {
+    return gWindowHost;
+}
+
+const std::string& TestDriver::lastFailure() {
+    return failureText();
+}
+
+Point TestDriver::visibleCenter(const View& view) {
+    Rect shown = view.convertRect(view.bounds(), nullptr);
+    for (auto v = view.superview(); v; v = v->superview()) {
+        if (v->clipsToBounds()) shown = shown.intersection(v->convertRect(v->bounds(), nullptr));
+    }
+    auto w = view.window();
+    if (w) shown = shown.intersection(w->bounds());
+    if (shown.isEmpty()) return centerOnScreen(view);
+    const Point center = shown.center();
+    Point onScreen = w ? w->convertPointToSuperview(center) : center;
+    const Rect screen = Screen::main().bounds();
+    if (!screen.contains(onScreen)) {
+        // Partly off the glass: the middle of the part that is on it.
+        const Rect all{w ? w->convertPointToSuperview(shown.origin) : shown.origin, shown.size};
+        const Rect on = all.intersection(screen);
+        if (!on.isEmpty()) onScreen = on.center();
+    }
+    return onScreen;
+}
+
 bool TestDriver::tapAt(Point p) {
+    failureText().clear();
     return deliverTap(p);
 }
 
 bool TestDriver::tap(const ViewPtr& view) {
+    failureText().clear();
     Point p;
-    return view && reachable(*view, p) && deliverTap(p);
+    if (!view) return fail("no view to tap");
+    return reachable(*view, p) && deliverTap(p);
 }
 
 bool TestDriver::tapText(const std::string& text) {
+    failureText().clear();
     auto v = findView(text);
     if (!v) {
         return false;
@@ -225,6 +393,7 @@ bool TestDriver::tapText(const std::string& text) {
 }
 
 bool TestDriver::tapButton(const std::string& title) {
+    failureText().clear();
     for (auto& v : findViews(title)) {
         if (auto b = std::dynamic_pointer_cast<Button>(v); b && tap(b)) {
             return true;
@@ -234,6 +403,7 @@ bool TestDriver::tapButton(const std::string& title) {
 }
 
 bool TestDriver::selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip) {
+    failureText().clear();
     if (!table || ip.row >= table->numberOfRowsInSection(ip.section)) {
         return false;
     }
@@ -255,11 +425,13 @@ bool TestDriver::deleteRow(const std::shared_ptr<TableView>& table, const IndexP
 }
 
 bool TestDriver::longPress(const ViewPtr& view, double seconds) {
+    failureText().clear();
     Point p;
     return view && reachable(*view, p) && gesture(p, {}, seconds);
 }
 
 bool TestDriver::swipe(const ViewPtr& view, SwipeDirection direction) {
+    failureText().clear();
     Point p;
     if (!view || !reachable(*view, p)) {
         return false;
@@ -274,6 +446,7 @@ bool TestDriver::swipe(const ViewPtr& view, SwipeDirection direction) {
 }
 
 bool TestDriver::pan(const ViewPtr& view, Point translation, int steps) {
+    failureText().clear();
     Point p;
     if (!view || !reachable(*view, p)) {
         return false;
@@ -282,6 +455,7 @@ bool TestDriver::pan(const ViewPtr& view, Point translation, int steps) {
 }
 
 bool TestDriver::panAt(Point p, Point translation, int steps) {
+    failureText().clear();
     steps = std::max(1, steps);
     std::vector<Point> path;
     for (int i = 1; i <= steps; ++i) {
@@ -293,6 +467,7 @@ bool TestDriver::panAt(Point p, Point translation, int steps) {
 }
 
 bool TestDriver::drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy) {
+    failureText().clear();
     Point p;
     if (!scrollView || !scrollView->isUserInteractionEnabled() || !scrollView->isScrollEnabled() ||
         !reachable(*scrollView, p)) {
@@ -305,39 +480,73 @@ bool TestDriver::drag(const std::shared_ptr<ScrollView>& scrollView, double dx, 
 }
 
 bool TestDriver::typeText(const std::shared_ptr<TextField>& field, const std::string& text) {
+    failureText().clear();
     if (!field || !isVisible(*field) || !field->isEnabled()) {
-        return false;
+        return fail(field ? describe(*field) + " is not shown or not enabled" : "no field");
+    }
+    if (gWindowHost) {
+        return focusThroughHost(field) && typeThroughHost(text);
     }
     if (!field->isFirstResponder() && !field->becomeFirstResponder()) {
-        return false;
+        return fail(describe(*field) + " does not take the focus");
     }
-    return field->insertText(text);
+    return field->insertText(text) || fail(describe(*field) + " took no text");
 }
 
 bool TestDriver::typeText(const std::shared_ptr<TextView>& textView, const std::string& text) {
+    failureText().clear();
     if (!textView || !isVisible(*textView) || !textView->isEditable()) {
-        return false;
+        return fail(textView ? describe(*textView) + " is not shown or not editable" : "no text view");
+    }
+    if (gWindowHost) {
+        return focusThroughHost(textView) && typeThroughHost(text);
     }
     if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
-        return false;
+        return fail(describe(*textView) + " does not take the focus");
     }
-    return textView->insertText(text);
+    return textView->insertText(text) || fail(describe(*textView) + " took no text");
 }
 
 bool TestDriver::pressReturn(const std::shared_ptr<TextView>& textView) {
+    failureText().clear();
     if (!textView || !textView->isFirstResponder()) {
-        return false;
+        return fail("the text view is not being edited");
+    }
+    if (gWindowHost) {
+        return focusThroughHost(textView) && pressKeyThroughHost(Application::Key::Return);
     }
     (void)textView->pressReturn();
     return true;
 }
 
 bool TestDriver::pressReturn(const std::shared_ptr<TextField>& field) {
+    failureText().clear();
     if (!field || !field->isFirstResponder()) {
-        return false;
+        return fail("the field is not being edited");
+    }
+    if (gWindowHost) {
+        return focusThroughHost(field) && pressKeyThroughHost(Application::Key::Return);
     }
     field->pressReturn();
     return true;
+}
+
+bool TestDriver::sendText(const std::string& text) {
+    failureText().clear();
+    if (gWindowHost) {
+        gWindowHost->updateTextInput();
+        return typeThroughHost(text);
+    }
+    return Application::shared().sendText(text) || fail("no field took the text");
+}
+
+bool TestDriver::sendKey(Application::Key key) {
+    failureText().clear();
+    if (gWindowHost) {
+        gWindowHost->updateTextInput();
+        return pressKeyThroughHost(key);
+    }
+    return Application::shared().sendKey(key) || fail("no field took the key");
 }
 
 bool TestDriver::clickAlertButton(const std::string& title) {
@@ -388,6 +597,8 @@ void TestDriver::advance(double seconds, double step) {
 void TestDriver::runDue() {
     core::RunLoop::main()->runUntilIdle();
     layoutWindows();
+    // Through a window: the keyboard follows the field being edited, as at each of the window's own turns.
+    if (gWindowHost) gWindowHost->updateTextInput();
 }
 
 bool TestDriver::samePixels(const Image& a, const Image& b) {

@@ -7,14 +7,22 @@
 // nothing of recognisers or responders. Gestures aimed at a view start at its centre and must land on the
 // view or inside it (not on a view covering it).
 //
+// With a window host set (setWindowHost: the program sets it where it opens its window for the tour, the
+// crawl or the command mode), the same gestures, typing and keys are SDL events (button down, motion, up,
+// text input, key down) pushed into SDL's queue and handled by the host as a mouse and a keyboard are, so
+// they meet the window's own mapping, hit-testing and key routing; without one they go straight to
+// ui::Application (the unit tests' path). Either way the windows route them the same.
+//
 // The driver needs a core::ManualClock as the shared clock for advance(). Main thread only. Methods that
-// cannot act (nothing found, view covered, hidden or not interactive) answer false or nullptr and act not.
+// cannot act (nothing found, view covered, hidden or not interactive) answer false or nullptr and act not;
+// lastFailure() then says why.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
@@ -26,6 +34,7 @@
 namespace ui {
 
 class Image;
+class SdlWindowHost;
 class Window;
 
 class TestDriver {
@@ -48,9 +57,23 @@ public:
     // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) in a window.
     static bool isVisible(const View& view);
 
+    // Where the driver's input goes: through this window host as SDL events (not owned; it must outlive
+    // the setting, so its owner sets nullptr before it goes), or, with nullptr (the default), straight to
+    // the application.
+    static void setWindowHost(SdlWindowHost* host);
+    static SdlWindowHost* windowHost();
+    // Why the last method that answered false did not act ("" when it acted): what covered a view, where
+    // the keys went instead of the field.
+    static const std::string& lastFailure();
+
+    // The centre of the part of the view that shows: its bounds cut by the ancestors that clip and by the
+    // screen, in screen points (the bounds' centre when nothing of it shows).
+    static Point visibleCenter(const View& view);
+
     // Taps.
     static bool tapAt(Point windowPoint);
-    // A tap at the view's centre that must land on the view or inside it.
+    // A tap at the view's visible centre that must land on the view or inside it; when something else is
+    // under that point, nothing is tapped and lastFailure() names it.
     static bool tap(const ViewPtr& view);
     // A tap at the centre of the visible view that shows `text` (landing on whatever is there); for a view
     // that draws the text itself, at the centre of the text's box.
@@ -71,11 +94,18 @@ public:
     // A finger dragging the scroll view's content by (dx, dy), from the centre of its visible part.
     static bool drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy);
 
-    // Text: focuses the field or the editable text view (as a tap does) and types at the end.
+    // Text: focuses the field or the editable text view (through a window host, with a tap at its visible
+    // centre, as a person does; else as a tap does) and types at the end. Through a window host the keys
+    // go where the application routes them (Application::textInputResponder: a dialog's field while a
+    // dialog is up): typing answers false, and types nothing, when they would not reach this field.
     static bool typeText(const std::shared_ptr<TextField>& field, const std::string& text);
     static bool typeText(const std::shared_ptr<TextView>& textView, const std::string& text);
     static bool pressReturn(const std::shared_ptr<TextField>& field);
     static bool pressReturn(const std::shared_ptr<TextView>& textView);
+    // A keyboard's typing and keys wherever the application routes them (the command mode's `type` and
+    // `key`); answers whether a text responder took them.
+    static bool sendText(const std::string& text);
+    static bool sendKey(Application::Key key);
 
     // Alerts and sheets.
     static bool clickAlertButton(const std::string& title);
