@@ -34,3 +34,20 @@ if(STORYAPP_TESTS)
     set_tests_properties(crawl PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}" COST 90
         TIMEOUT 600 LABELS crawl)
 endif()
+if(STORYAPP_TESTS)
+    # The crawl through the desktop window on SDL's offscreen driver (no display): its taps, strokes and
+    # typing are the window's mouse and keyboard events, and it types into every text field and drags every
+    # slider and picker wheel it meets (a control that takes nothing is a takes-no-input finding), judged
+    # by its own section of the known list ("# crawl-window"). Its budget keeps it under a minute on the test
+    # build (some 50 s for 600 steps, 81 screens at 800 steps in 65 s), so that CI on two cores stays
+    # within its time.
+    set(STORYAPP_WINDOW_CRAWL_TEST_BUDGET 600)
+    add_test(NAME crawl_window WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/crawl
+        --storyapp $<TARGET_FILE:storyapp> --content-server $<TARGET_FILE:content-server>
+        crawl-window-report --window --budget ${STORYAPP_WINDOW_CRAWL_TEST_BUDGET} --seed 1
+        --audit-lists ${CMAKE_SOURCE_DIR}/testing/screen-audit/allowed.txt
+        ${CMAKE_SOURCE_DIR}/testing/screen-audit/known-defects.txt)
+    set_tests_properties(crawl_window PROPERTIES
+        ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR};SDL_VIDEODRIVER=offscreen" COST 60 TIMEOUT 600
+        LABELS crawl)
+endif()

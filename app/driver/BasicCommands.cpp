@@ -328,7 +328,8 @@ CommandMode::Reply typeCommand(const std::string& text) {
         }
         if (!focused) return {false, "no text field on screen"};
     }
-    return app.sendText(text) ? CommandMode::Reply{} : CommandMode::Reply{false, "the field takes no text"};
+    return ui::TestDriver::sendText(text) ? CommandMode::Reply{}
+                                          : CommandMode::Reply{false, "the field takes no text"};
 }
 
 CommandMode::Reply keyCommand(const std::string& name) {
@@ -340,9 +341,8 @@ CommandMode::Reply keyCommand(const std::string& name) {
     } else {
         return {false, "key: backspace or return"};
     }
-    return ui::Application::shared().sendKey(key)
-               ? CommandMode::Reply{}
-               : CommandMode::Reply{false, "no text field is being edited"};
+    return ui::TestDriver::sendKey(key) ? CommandMode::Reply{}
+                                        : CommandMode::Reply{false, "no text field is being edited"};
 }
 
 CommandMode::Reply backCommand() {

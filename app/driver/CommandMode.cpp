@@ -24,7 +24,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ScreenPicture.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -127,6 +129,8 @@ void CommandMode::layoutAll() {
     for (auto& w : ui::Application::shared().windows()) {
         w->layoutIfNeeded();
     }
+    // Driven through a window: the keyboard follows the field being edited, as at each of its own turns.
+    if (auto* host = ui::TestDriver::windowHost()) host->updateTextInput();
 }
 
 void CommandMode::pump(double seconds) {

@@ -10,6 +10,7 @@
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/driver/AppAudit.h"
 #include "app/driver/CrawlerImpl.h"
+#include "app/driver/CrawlerInput.h"
 #include "app/driver/CrawlerReport.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -113,6 +114,18 @@ CrawlScreen& Crawler::Impl::record(const AppScreen& screen, std::vector<std::str
     auto audit =
         alert ? ui::ScreenAudit(appAuditOptions()).runFor(*alert) : ui::ScreenAudit(appAuditOptions()).run();
     s.findings = std::move(audit.findings);
+    if (options.window) {
+        // Through the window, each field typed into and each slider and wheel dragged (a dialog's own).
+        auto root = alert ? alert->window() : crawlWindow();
+        const auto trials = crawler::tryInputs(root);
+        for (const auto& trial : trials) {
+            result.notes.push_back("on " + s.key + ", " + trial.what + " (" + trial.viewPath + ")" +
+                                   (trial.taken ? ": taken" : ": not taken, " + trial.why));
+            log(result.notes.back());
+        }
+        for (auto& finding : crawler::inputFindings(trials))
+            s.findings.push_back(std::move(finding));
+    }
     int index = static_cast<int>(result.screens.size());
     if (options.writePictures && audit.frame) {
         s.picture = crawlPictureName(index, s.key);

@@ -94,6 +94,10 @@ struct CrawlOptions {
     double settleWallSeconds = 60;
     bool writePictures = true; // the benchmark leaves the pictures out
     bool log = true;           // a line per step on standard output
+    // Through the desktop window (--window): the taps, strokes and typing are the window's mouse and
+    // keyboard events (TestDriver::setWindowHost, set by the program), and on each new screen every text
+    // field is typed into and every slider and picker wheel dragged (CrawlerInput.h).
+    bool window = false;
 };
 
 // One tap of the crawl, as it can be found again after a relaunch.

@@ -54,6 +54,24 @@ core::Result<std::vector<ui::Point>> screenPoints(const std::string& text, size_
     return points;
 }
 
+// Where each shown view lies on the screen, to tell whether a stroke moved any.
+std::vector<std::pair<std::weak_ptr<ui::View>, ui::Rect>> placesOfViews() {
+    std::vector<std::pair<std::weak_ptr<ui::View>, ui::Rect>> places;
+    for (const auto& view : ui::TestDriver::allViews(true))
+        places.emplace_back(view, view->convertRect(view->bounds(), nullptr));
+    return places;
+}
+
+bool anyMoved(const std::vector<std::pair<std::weak_ptr<ui::View>, ui::Rect>>& before) {
+    for (const auto& [weak, rect] : before) {
+        auto view = weak.lock();
+        if (!view || !view->window()) continue;
+        const ui::Rect now = view->convertRect(view->bounds(), nullptr);
+        if (std::abs(now.x() - rect.x()) >= 0.5 || std::abs(now.y() - rect.y()) >= 0.5) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isPointPair(const std::string& text) {
@@ -86,7 +104,12 @@ CommandMode::Reply dragCommand(const std::string& args) {
     }
     // As swipe strokes: a dozen moves over a quarter of a second.
     constexpr int kMoves = 12;
+    const auto before = placesOfViews();
     const bool taken = ui::TestDriver::panAt(from, ui::Point{to.x - from.x, to.y - from.y}, kMoves);
     CommandMode::layoutAll();
-    return taken ? CommandMode::Reply{} : CommandMode::Reply{false, "the drag was not taken"};
+    // No recogniser or scroll view took the stroke, but a plain view followed the finger through its own
+    // touch handling (a handle, a card dragged about): the window answers nothing for it, yet the stroke
+    // did what the finger meant.
+    if (taken || anyMoved(before)) return {};
+    return {false, "the drag was not taken"};
 }

@@ -3,6 +3,9 @@
 // the tab bar's own tap handling runs (the tab statistics among it).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
@@ -127,6 +131,68 @@ TEST_F(PointCommandsTest, ADragIsOneStrokeThatAPanRecogniserFollows) {
     EXPECT_TRUE(answered(run("drag a 150 240 190\n"), "failed: drag: \"a 150\" is not a point"));
     EXPECT_TRUE(states.empty()) << "a refused drag sends no touch";
     pad->removeFromSuperview();
+}
+
+// A plain view that follows the finger by its own touch handling, with no recogniser (a handle dragged
+// about): the window answers nothing for such a stroke.
+class FollowingView : public ui::View {
+public:
+    using ui::View::View;
+    void touchesBegan(const ui::Touch& touch) override { last_ = touch.locationInWindow; }
+    void touchesMoved(const ui::Touch& touch) override {
+        ui::Rect f = frame();
+        setFrame(ui::Rect{f.x() + touch.locationInWindow.x - last_.x,
+                          f.y() + touch.locationInWindow.y - last_.y, f.width(), f.height()});
+        last_ = touch.locationInWindow;
+    }
+
+private:
+    ui::Point last_;
+};
+
+// Counts the mouse events put into SDL's queue.
+int pushedMouseEvents = 0;
+int countMouseEvents(void*, SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEMOTION ||
+        event->type == SDL_MOUSEBUTTONUP)
+        ++pushedMouseEvents;
+    return 0;
+}
+
+// A drag that moved a plain view did what the finger meant: taken, straight in and through the window's
+// mouse alike; a stroke over a view that neither follows nor takes it is still refused.
+TEST_F(PointCommandsTest, ADragThatMovedAPlainViewIsTakenStraightInAndThroughTheWindow) {
+    ASSERT_TRUE(started());
+    auto window = MWHelper::window();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto opened = ui::SdlWindowHost::open("drag");
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    std::unique_ptr<ui::SdlWindowHost> host = std::move(*opened);
+    SDL_SetWindowSize(host->sdlWindow(), 640, 960);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_AddEventWatch(countMouseEvents, nullptr);
+    for (const bool throughWindow : {false, true}) {
+        SCOPED_TRACE(throughWindow ? "through the window" : "straight in");
+        ui::TestDriver::setWindowHost(throughWindow ? host.get() : nullptr);
+        pushedMouseEvents = 0;
+        auto handle = std::make_shared<FollowingView>(ui::Rect{20, 100, 80, 80});
+        handle->setBackgroundColor(ui::Color::whiteColor());
+        window->addSubview(handle);
+        EXPECT_TRUE(answered(run("drag 60 140 260 180\n"), "ok"));
+        EXPECT_NEAR(handle->frame().x(), 220, 0.5);
+        EXPECT_NEAR(handle->frame().y(), 140, 0.5);
+        // Button down, a dozen moves, button up, as SDL delivers a mouse's stroke; none without a window.
+        EXPECT_EQ(pushedMouseEvents, throughWindow ? 14 : 0);
+        handle->removeFromSuperview();
+
+        auto still = std::make_shared<ui::View>(ui::Rect{0, 100, 320, 200});
+        still->setBackgroundColor(ui::Color::whiteColor());
+        window->addSubview(still);
+        EXPECT_TRUE(answered(run("drag 60 140 260 180\n"), "failed: the drag was not taken"));
+        still->removeFromSuperview();
+    }
+    SDL_DelEventWatch(countMouseEvents, nullptr);
+    ui::TestDriver::setWindowHost(nullptr);
 }
 
 // "tab N" presses the button a finger would: the tab bar reports the tab as its tap does, once a press;

@@ -35,6 +35,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -111,6 +112,21 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
         ui::Application::shared().enterBackground();
         core::RunLoop::main()->runUntilIdle();
     });
+    return std::move(*host);
+}
+
+// The window the tour and the crawl drive (--window beside --tour or --crawl): their taps, strokes and
+// typing go through it as mouse and keyboard events (TestDriver::setWindowHost). No person sits at it, so
+// it opens on SDL's offscreen video driver when the desktop has no display (CI), and it brings neither the
+// speakers nor the microphone: the drivers' clocks pace the sound as in their runs without a window.
+std::unique_ptr<ui::SdlWindowHost> openDrivenWindow() {
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!display) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto host = ui::SdlWindowHost::open("storyapp");
+    if (!host.ok()) {
+        std::fprintf(stderr, "storyapp: %s\n", host.error().message.c_str());
+        return nullptr;
+    }
     return std::move(*host);
 }
 
@@ -209,7 +225,8 @@ int runProgram(const ProgramOptions& options) {
                 core::AppFolders::home().c_str());
 
     std::unique_ptr<ui::SdlWindowHost> desktop;
-    if (options.windowed && !(desktop = openDesktop())) {
+    const bool driven = !crawl.outDir.empty() || !options.tourDir.empty();
+    if (options.windowed && !(desktop = driven ? openDrivenWindow() : openDesktop())) {
         return 1;
     }
     auto delegate = std::make_shared<MWAppDelegate>();
@@ -220,16 +237,20 @@ int runProgram(const ProgramOptions& options) {
     net::HttpClient::releaseLibraryLoading();
 
     int rc = 0;
-    if (desktop) {
+    if (desktop && driven) ui::TestDriver::setWindowHost(desktop.get());
+    if (desktop && !driven) {
         desktop->run();
     } else if (!crawl.outDir.empty()) {
-        rc = runCrawl(crawl);
+        CrawlOptions crawlOptions = crawl;
+        crawlOptions.window = desktop != nullptr;
+        rc = runCrawl(crawlOptions);
     } else if (options.tourDir.empty()) {
         CommandMode commands;
         rc = commands.run(std::cin, std::cout);
     } else {
         rc = runTour(options.tourDir, TourOptions{crawl.allowedList, crawl.knownList, crawl.writeKnown});
     }
+    ui::TestDriver::setWindowHost(nullptr);
     shutDown(std::move(delegate));
     return rc;
 }

@@ -80,13 +80,17 @@ enum class AuditRule {
     ShortenedText,
     LostChild,
     SmallTouchTarget,
+    // Not judged by the audit itself: what the window crawl finds when it types into a text field, or
+    // drags a slider or a picker's wheel, through the window and the control takes nothing.
+    TakesNoInput,
 };
 
 enum class AuditSeverity { Error, Warning };
 
 // "missing-picture", "clipped-text", "text-outside-view", "overlapping-text", "low-contrast",
 // "covered-control", "off-window-control", "no-way-back", "empty-screen", "foreign-text", "shortened-text",
-// "lost-child", "small-touch-target": the names used in reports and in the allowed and known lists.
+// "lost-child", "small-touch-target", "takes-no-input": the names used in reports and in the allowed and
+// known lists.
 const char* auditRuleName(AuditRule rule);
 std::optional<AuditRule> auditRuleFromName(const std::string& name);
 

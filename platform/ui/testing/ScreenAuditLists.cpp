@@ -70,12 +70,14 @@ const char* auditRuleName(AuditRule rule) {
         return "lost-child";
     case AuditRule::SmallTouchTarget:
         return "small-touch-target";
+    case AuditRule::TakesNoInput:
+        return "takes-no-input";
     }
     return "?";
 }
 
 std::optional<AuditRule> auditRuleFromName(const std::string& name) {
-    for (int i = 0; i <= static_cast<int>(AuditRule::SmallTouchTarget); ++i) {
+    for (int i = 0; i <= static_cast<int>(AuditRule::TakesNoInput); ++i) {
         const auto rule = static_cast<AuditRule>(i);
         if (name == auditRuleName(rule)) {
             return rule;
