@@ -34,6 +34,7 @@ struct SoundPipe::Internals {
     std::array<media::PacketDescription, kAQMaxPacketDescs> packetDescs{};
     std::atomic<uint32_t> fillBufferIndex{0}; // written by the feeding thread, read by the tests
     uint32_t packetBufferSize = 0;
+    uint64_t startBytes = 0; // queued bytes that start the queue before fifteen buffers are filled
     uint32_t bytesFilled = 0;
     uint32_t packetsFilled = 0;
 

@@ -178,12 +178,12 @@ void SoundPipe::enqueueBuffer() {
     const uint32_t index = d.fillBufferIndex;
     media::AudioQueue::Buffer* buffer = d.audioQueueBuffer[index];
     int32_t used = 0;
+    buffer->audioDataByteSize = d.bytesFilled;
     {
         std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
         d.inuse[index] = true;
         used = ++d.buffersUsed;
     }
-    buffer->audioDataByteSize = d.bytesFilled;
     const auto status = d.audioQueue->enqueueBuffer(buffer, d.packetsFilled,
                                                     d.packetsFilled > 0 ? d.packetDescs.data() : nullptr);
     if (!status.ok()) {
@@ -206,10 +206,25 @@ void SoundPipe::enqueueBuffer() {
     }
     const bool startable = s == StateWaitingForData || s == StateBuffering ||
                            (s == StateStopped && d.stopReason.load() == StopReasonTemporary);
-    if (s == StateFlushingEOF || (startable && (used >= kNumAQBufs - 1 || d.endOfDataFlushed))) startQueue();
+    if (s == StateFlushingEOF ||
+        (startable && (used >= kNumAQBufs - 1 || d.endOfDataFlushed || queuedBytes() >= d.startBytes)))
+        startQueue();
     d.fillBufferIndex = (index + 1) % kNumAQBufs;
     d.bytesFilled = 0;
     d.packetsFilled = 0;
+}
+
+uint64_t SoundPipe::queuedBytes() const {
+    // Object lock held (the buffers and their sizes are written under it); queueBuffersMutex for which are
+    // in use.
+    auto& d = *d_;
+    uint64_t bytes = 0;
+    std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+    for (int i = 0; i < kNumAQBufs; ++i) {
+        if (d.inuse[size_t(i)] && d.audioQueueBuffer[size_t(i)])
+            bytes += d.audioQueueBuffer[size_t(i)]->audioDataByteSize;
+    }
+    return bytes;
 }
 
 void SoundPipe::startQueue() {
@@ -255,13 +270,22 @@ bool SoundPipe::createQueue() {
     (*queue)->setRunningListener([weak](media::AudioQueue&, bool running) {
         if (auto self = weak.lock()) self->handleQueueRunning(running);
     });
+    // A buffer holds a feed piece's worth of packets (kAQDefaultBufSize), and never less than the largest
+    // packet the stream can have. Sized to the largest packet alone (about 1 KB for 44.1 kHz MP3, half
+    // that at 22.05 kHz), sixteen buffers held two seconds of a 64 kbps story or less: a clock-paced
+    // output's one-second write then handed back half of them, and every write woke the feeding thread
+    // for a refill. At 2048 bytes the queue holds about four seconds and a refill comes every other write.
     uint32_t size = kAQDefaultBufSize;
+    uint32_t largest = 0;
     if (d.vbr) {
-        size = d.audioFileStream->packetSizeUpperBound();
-        if (size == 0) size = d.audioFileStream->maximumPacketSize();
-        if (size == 0) size = kAQDefaultBufSize;
+        largest = d.audioFileStream->packetSizeUpperBound();
+        if (largest == 0) largest = d.audioFileStream->maximumPacketSize();
+        size = std::max(size, largest);
     }
     d.packetBufferSize = size;
+    // The queue starts with what fifteen buffers of the largest packet's size hold, however many of the
+    // larger buffers that fills: a story starts as early as it did with buffers of that size.
+    d.startBytes = uint64_t(kNumAQBufs - 1) * (largest > 0 ? largest : size);
     for (int i = 0; i < kNumAQBufs; ++i) {
         auto buffer = (*queue)->allocateBuffer(size);
         if (!buffer.ok()) {

@@ -382,7 +382,10 @@ double SoundPipe::calculatedBitRate() const {
 }
 
 double SoundPipe::bufferFillPercentage() const {
-    std::lock_guard<std::mutex> lock(d_->queueBuffersMutex);
+    // The share of what starts the queue that is queued: 1 once the queue holds enough to start.
+    Locker lock(*this);
+    if (d_->startBytes > 0) return double(queuedBytes()) / double(d_->startBytes);
+    std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
     return double(d_->buffersUsed) / 15.0;
 }
 

@@ -141,6 +141,8 @@ public:
     double progress() const;
     double duration() const;
     double calculatedBitRate() const;
+    // The queued bytes against what starts the queue (fifteen buffers of the stream's largest packet): 1
+    // or more once the queue holds enough to start.
     double bufferFillPercentage() const;
 
     // --- State (any thread) ---------------------------------------------------------------------------
@@ -268,6 +270,8 @@ private:
     bool fillFromPending();
     bool waitForFreeBuffer();
     void enqueueBuffer();
+    // The bytes in the buffers queued and not yet handed back (object lock held).
+    uint64_t queuedBytes() const;
     void startQueue();
     bool createQueue();
     // Feed tick parking (see Internals::feedParked): whether a tick could do nothing now (object lock and
