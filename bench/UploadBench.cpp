@@ -10,12 +10,16 @@
 // request to the local content server playing the cloud store) and MWMCUploadfileSerice sending the file
 // in 128 KiB framed chunks, one request each, with the resume offset written to the recording on the work
 // queue after every chunk, until the store has checked the whole file. BM_PlainPost20MB times the digests
-// and one POST of the file, carrying its SHA-1 in a header, to a route that writes and hashes the body
-// before it answers. BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and
-// reports both rates and chunked/plain, which should be at least 0.8.
+// and one POST of the file through libcurl, carrying its SHA-1 in a header, to a route that writes and hashes
+// the body before it answers. The libcurl peer is set up as a careful user sets it up: one easy handle kept
+// for every run (its connection stays open), the app client's 256 KiB receive buffer, the file read by fread
+// through a 1 MiB stdio buffer, no "Expect: 100-continue" round trip (the app's client sends none either).
+// BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and reports both rates and
+// chunked/plain, which should be at least 0.9.
 //
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/GWLoginKeyChainHelper.h"
@@ -40,7 +45,6 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
-#include "platform/net/HttpRequest.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/CloudStoreServant.h"
 #include "testing/content-server/ContentServer.h"
@@ -50,6 +54,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = 20u * 1000u * 1000u;
+// The plain post's libcurl set up as the app's client is: a 256 KiB receive buffer; the file read through
+// stdio with a 1 MiB buffer.
+constexpr long kCurlReceiveBuffer = 256 * 1024;
+constexpr size_t kStdioBuffer = 1u << 20;
+
+size_t readFromFile(char* data, size_t size, size_t count, void* user) {
+    return std::fread(data, size, count, static_cast<FILE*>(user));
+}
+
+size_t appendToString(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
 
 bool drainWorkQueue() {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -68,6 +85,8 @@ public:
 
     // Answers the time taken, or a negative value when the upload failed.
     double runChunks() {
+        // The store answers an upload of bytes it already keeps whole at once: it forgets the last run's.
+        content_server::CloudStoreServant::shared().reset();
         auto record = CDRecord::getCurrentThreadRecordWithID(recordID_);
         for (const char* key : {"upload_pic_csum", "upload_pic_fileID", "upload_pic_host_port",
                                 "upload_pic_offset", "upload_pic_uploadState", "upload_pic_url_date"})
@@ -97,20 +116,29 @@ public:
         const auto begin = std::chrono::steady_clock::now();
         const auto digests = MWMCDigestsOfFile(path_);
         if (!digests) return -1;
-        auto request = net::HttpRequest::create(sink_.baseUrl() + "/bench/sink");
-        request->setAllowCompressedResponse(false);
-        request->setRequestMethod("POST");
-        request->addRequestHeader("X-Content-SHA1", digests->sha1Hex);
-        request->setPostBodyFilePath(path_);
-        request->startAsynchronous();
-        bool ended =
-            core::RunLoop::main()->runUntil([&] { return request->isFinished(); }, std::chrono::seconds(120));
+        FILE* in = std::fopen(path_.c_str(), "rb");
+        if (!in) return -1;
+        std::setvbuf(in, stdioBuffer_.data(), _IOFBF, stdioBuffer_.size());
+        const std::string header = "X-Content-SHA1: " + digests->sha1Hex;
+        curl_slist* headers = curl_slist_append(nullptr, header.c_str());
+        headers = curl_slist_append(headers, "Expect:");
+        headers = curl_slist_append(headers, "Content-Type:");
+        std::string reply;
+        CURL* easy = peer_;
+        curl_easy_setopt(easy, CURLOPT_URL, plainUrl_.c_str());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kFileSize));
+        curl_easy_setopt(easy, CURLOPT_READDATA, in);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        const CURLcode code = curl_easy_perform(easy);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(headers);
+        std::fclose(in);
         const double elapsed = bench_support::secondsSince(begin);
-        return ended && request->state() == net::HttpRequest::State::Finished &&
-                       request->responseStatusCode() == 200 &&
-                       request->responseString() == std::to_string(kFileSize)
-                   ? elapsed
-                   : -1;
+        return code == CURLE_OK && status == 200 && reply == std::to_string(kFileSize) ? elapsed : -1;
     }
 
     void addressServiceSuccess(const std::shared_ptr<MWMCUploadAddService>&,
@@ -158,6 +186,12 @@ private:
             std::fprintf(stderr, "cannot start the sink: %s\n", status.error().message.c_str());
             std::abort();
         }
+        plainUrl_ = sink_.baseUrl() + "/bench/sink";
+        peer_ = curl_easy_init();
+        curl_easy_setopt(peer_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(peer_, CURLOPT_BUFFERSIZE, kCurlReceiveBuffer);
+        curl_easy_setopt(peer_, CURLOPT_READFUNCTION, &readFromFile);
+        curl_easy_setopt(peer_, CURLOPT_WRITEFUNCTION, &appendToString);
         bench_support::useAppConfig(server_.appConfig());
         GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
         GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
@@ -172,6 +206,7 @@ private:
         path_ = (dir_ / "big.jpg").string();
         (void)core::files::writeAtomically(path_, bytes);
         auto record = CDRecord::createNewObject();
+        record->setDisplay_name("Bench recording"); // a recording that names no file is none
         record->setPic_path(path_);
         (void)CDRecord::saveCurrentContext();
         recordID_ = record->objectID();
@@ -184,6 +219,9 @@ private:
     core::AppHomeScope home_;
     content_server::ContentServer server_;
     net::LoopbackServer sink_;
+    std::string plainUrl_;
+    CURL* peer_ = nullptr; // the plain post's handle, kept for every run (its connection stays open)
+    std::vector<char> stdioBuffer_ = std::vector<char>(kStdioBuffer);
     std::string path_;
     store::ObjectID recordID_;
     std::optional<MWOneUploadFileInfo> address_;

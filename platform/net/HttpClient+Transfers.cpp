@@ -347,7 +347,8 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
         t->paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    t->touch();
+    // Not touched here, for every 16 KiB piece: curl calls onProgress at the end of every turn that
+    // received anything, and it touches the transfer then.
     if (!t->headersDone && !t->headersEnded()) {
         return 0;
     }

@@ -218,6 +218,11 @@ void HttpClient::post(Command command) {
 }
 
 void HttpClient::drainCommands() {
+    {
+        // Nearly every turn finds none: no deque (which allocates as it is made) for those.
+        std::lock_guard<std::mutex> lock(commandsMutex_);
+        if (commands_.empty()) return;
+    }
     std::deque<Command> commands;
     {
         std::lock_guard<std::mutex> lock(commandsMutex_);
@@ -389,10 +394,11 @@ void HttpClient::threadMain() {
         if (startParked()) {
             continue; // the next transfer begins at once, before any wait
         }
-        publishStats();
         // Received bytes are written in large batches; those of a download whose socket had nothing more
-        // go to its file at the next look, which comes soon.
+        // (or that waits for tokens) go to its file now, before the stats say it waits, and the others at
+        // the next look, which comes soon.
         const bool holding = writeQuietTransfers();
+        publishStats();
         int wait = nextWaitMillis();
         if (holding) wait = std::min(wait, Transfer::kQuietWriteMillis);
         curl_multi_poll(multi, nullptr, 0, wait, nullptr);
@@ -404,7 +410,7 @@ bool HttpClient::writeQuietTransfers() {
     std::vector<Transfer*> failed;
     for (auto& t : transfers_) {
         if (t->unwritten.empty()) continue;
-        if (t->fileBytes != t->fileBytesSeen) {
+        if (!t->paused && t->fileBytes != t->fileBytesSeen) {
             t->fileBytesSeen = t->fileBytes; // still receiving: the batch grows
             holding = true;
             continue;

@@ -132,9 +132,9 @@ private:
     void* takeEasy();
     void returnEasy(void* easy);
     void checkTimeouts();
-    // Each file download that has received nothing since the last look writes the bytes it holds
-    // (Transfer::unwritten), so that a stalled reply's file holds what arrived; one whose write fails ends
-    // failed. Answers whether any download still holds bytes (then the thread looks again within
+    // Each file download that has received nothing since the last look, or is paused, writes the bytes it
+    // holds (Transfer::unwritten), so that a stalled reply's file holds what arrived; one whose write fails
+    // ends failed. Answers whether any download still holds bytes (then the thread looks again within
     // Transfer::kQuietWriteMillis).
     bool writeQuietTransfers();
     void serviceThrottle();

@@ -470,6 +470,12 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
             request.files = std::move(files);
         } else {
             std::string body;
+            // Room for the announced length at once (within the limit, and never more than 64 MiB ahead of
+            // the bytes): grown piece by piece, a large body is copied again at every doubling.
+            constexpr uint64_t kMaxReserved = uint64_t{64} << 20;
+            const auto announced = req.get_header_value<uint64_t>("Content-Length");
+            if (announced > 0 && announced <= limit && announced <= kMaxReserved)
+                body.reserve(static_cast<size_t>(announced));
             complete = reader([&](const char* data, size_t length) {
                 if (admit(length)) body.append(data, length);
                 return true;
