@@ -1,6 +1,7 @@
 // storyapp: the story-listening application, headless on Linux.
 //
-//   storyapp [--home DIR] [--server URL] [--tour DIR | --window | --crawl DIR [--budget N] [--seed S]]
+//   storyapp [--home DIR] [--server URL] [--tour DIR | --window | --crawl DIR [--budget N] [--seed S]
+//            [--phase plain|streaming|downloading]]
 //            [--audit-lists ALLOWED KNOWN] [--write-known FILE]          (the lists: --tour and --crawl)
 //
 // Without --tour it reads commands from standard input, one a line, and answers on standard output (see
@@ -43,7 +44,8 @@ bool parseCount(const char* text, uint64_t least, uint64_t limit, uint64_t& out)
 
 constexpr const char* kUsage =
     "usage: storyapp [--home DIR] [--server URL] [--tour DIR | --window | --crawl DIR [--budget N]\n"
-    "                [--seed S]] [--audit-lists ALLOWED KNOWN] [--write-known FILE]\n"
+    "                [--seed S] [--phase plain|streaming|downloading]] [--audit-lists ALLOWED KNOWN]\n"
+    "                [--write-known FILE]\n"
     "Without --tour, --window or --crawl it reads commands from standard input (help lists them).\n";
 
 int main(int argc, char** argv) {
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed" && i + 1 < argc && parseCount(argv[i + 1], 0, UINT64_MAX, number)) {
             options.crawl.seed = number;
             ++i;
+        } else if (arg == "--phase" && i + 1 < argc && crawlPhaseFromName(argv[i + 1])) {
+            options.crawl.phase = *crawlPhaseFromName(argv[++i]);
         } else if (arg == "--audit-lists" && i + 2 < argc) {
             options.crawl.allowedList = argv[++i];
             options.crawl.knownList = argv[++i];

@@ -33,6 +33,25 @@ if(STORYAPP_TESTS)
         ${CMAKE_SOURCE_DIR}/testing/screen-audit/known-defects.txt)
     set_tests_properties(crawl PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}" COST 90
         TIMEOUT 600 LABELS crawl)
+    # The crawl's phases (--phase): a story streaming from the server throughout, and a download queue
+    # kept running. Each is judged by its own section of the known list ("# crawl-streaming",
+    # "# crawl-downloading"), and an error view met while the server is up fails it. Their budgets keep
+    # each near a minute under the sanitizers (some 55 s for 400 steps streaming, and 80-90 s for 250 steps
+    # downloading, which fetches the queue again at every step, on a machine busy with other builds): they
+    # start where the plain crawl starts and see the tabs, the catalogue's first screens, the lists the
+    # story or the downloads fill and what they change there.
+    set(STORYAPP_CRAWL_streaming_BUDGET 400)
+    set(STORYAPP_CRAWL_downloading_BUDGET 250)
+    foreach(phase streaming downloading)
+        add_test(NAME crawl_${phase} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COMMAND bash
+            ${CMAKE_SOURCE_DIR}/scripts/crawl --storyapp $<TARGET_FILE:storyapp>
+            --content-server $<TARGET_FILE:content-server> crawl-report-${phase}
+            --budget ${STORYAPP_CRAWL_${phase}_BUDGET} --seed 1 --phase ${phase}
+            --audit-lists ${CMAKE_SOURCE_DIR}/testing/screen-audit/allowed.txt
+            ${CMAKE_SOURCE_DIR}/testing/screen-audit/known-defects.txt)
+        set_tests_properties(crawl_${phase} PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}"
+            COST 40 TIMEOUT 300 LABELS crawl)
+    endforeach()
 endif()
 if(STORYAPP_TESTS)
     # The crawl through the desktop window on SDL's offscreen driver (no display): its taps, strokes and

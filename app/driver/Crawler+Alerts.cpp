@@ -109,6 +109,7 @@ Crawler::Impl::Outcome Crawler::Impl::step(const CrawlAction& action, const std:
     }
     ++result.steps;
     alertsInStep = 0;
+    keepPhaseUp(from);
     if (!crawler::perform(window, action)) {
         return Outcome::NotThere;
     }
@@ -133,6 +134,7 @@ Crawler::Impl::Outcome Crawler::Impl::step(const CrawlAction& action, const std:
         }
         addEdge(from, "external:" + opened[urlsSeen], action.describe(), CrawlEdge::Kind::External);
     }
+    lookForErrorViews(currentAppScreen().key, action.describe(), path);
     return Outcome::Done;
 }
 

@@ -59,6 +59,9 @@ bool Crawler::Impl::returnHomeOnce() {
         overlay->removeFromSuperview();
     }
     MWPlayerHelper::pauseAllPlayer();
+    // The streaming crawl's story plays on through the return, as it does through a relaunch's
+    // background audio.
+    keepPhaseUp("the return to the start");
     // The companion's scene screen hides the playing page's back button while it shows; a relaunch
     // shows it again.
     MWPlayerHelper::setBackButtonHidden(false);

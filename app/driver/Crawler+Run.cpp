@@ -11,6 +11,31 @@
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
 
+const char* crawlPhaseName(CrawlPhase phase) {
+    switch (phase) {
+    case CrawlPhase::Plain:
+        return "plain";
+    case CrawlPhase::Streaming:
+        return "streaming";
+    case CrawlPhase::Downloading:
+        return "downloading";
+    }
+    return "plain";
+}
+
+std::optional<CrawlPhase> crawlPhaseFromName(const std::string& name) {
+    for (auto phase : {CrawlPhase::Plain, CrawlPhase::Streaming, CrawlPhase::Downloading}) {
+        if (name == crawlPhaseName(phase)) {
+            return phase;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string crawlKnownSection(CrawlPhase phase) {
+    return phase == CrawlPhase::Plain ? "# crawl" : std::string("# crawl-") + crawlPhaseName(phase);
+}
+
 CrawlEnvironment::CrawlEnvironment(uint64_t seed)
     : clock_(std::make_shared<core::ManualClock>(kStart)), previousClock_(core::Clock::shared()),
       previousRandom_(core::Random::shared()), zone_("Asia/Shanghai") {
@@ -38,7 +63,8 @@ CrawlEnvironment::~CrawlEnvironment() {
 int runCrawl(const CrawlOptions& options) {
     CrawlLists lists;
     if (!options.allowedList.empty() || !options.knownList.empty()) {
-        auto loaded = CrawlLists::load(options.allowedList, options.knownList);
+        auto loaded =
+            CrawlLists::load(options.allowedList, options.knownList, crawlKnownSection(options.phase));
         if (!loaded) {
             std::fprintf(stderr, "storyapp: %s\n", loaded.error().message.c_str());
             return 2;
@@ -62,7 +88,9 @@ int runCrawl(const CrawlOptions& options) {
         }
         auto text = core::files::readAll(options.writeKnown).value_or("");
         if (auto written = core::files::writeAtomically(
-                options.writeKnown, replaceKnownSection(text, "# crawl", knownListLines(result)));
+                options.writeKnown,
+                replaceKnownSection(text, crawlKnownSection(options.phase),
+                                    knownListLines(result, crawlKnownSection(options.phase))));
             !written) {
             std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
             return 2;
@@ -71,6 +99,10 @@ int runCrawl(const CrawlOptions& options) {
     }
     std::printf("crawl: %zu screens, %d steps, %zu hangs, %.1f s; report in %s\n", result.screens.size(),
                 result.steps, result.hangs.size(), result.wallSeconds, options.outDir.c_str());
+    if (options.phase != CrawlPhase::Plain) {
+        std::printf("crawl: %s phase, its work started again %d times, %zu error views\n",
+                    crawlPhaseName(options.phase), result.phaseRestarts, result.errorViews.size());
+    }
     for (const auto& reason : verdict.reasons()) {
         std::printf("crawl: %s\n", reason.c_str());
     }

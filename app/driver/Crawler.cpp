@@ -137,6 +137,17 @@ CrawlScreen& Crawler::Impl::record(const AppScreen& screen, std::vector<std::str
         }
     }
     log("new screen " + s.key + " (" + std::to_string(s.findings.size()) + " findings)");
+    if (options.phase != CrawlPhase::Plain) {
+        const std::string reachedBy = s.path.empty() ? "launch" : s.path.back();
+        if (!alert) {
+            lookForErrorViews(s.key, reachedBy, s.path);
+        } else if (CrawlerBackground::isErrorText(s.title) &&
+                   errorViewsSeen.insert({s.key, s.title}).second) {
+            // A toast or an alert that tells of a failed request.
+            result.errorViews.push_back({s.key, s.title, s.className, reachedBy, s.path});
+            log("error view " + s.key);
+        }
+    }
     screens[s.key] = result.screens.size();
     result.screens.push_back(std::move(s));
     return result.screens.back();
@@ -182,8 +193,43 @@ CrawlAction Crawler::Impl::pageThroughWelcome(MWNewSplash40View& welcome, const 
     return done;
 }
 
+bool Crawler::Impl::startPhase() {
+    if (options.phase == CrawlPhase::Plain) {
+        return true;
+    }
+    if (auto why = background.start(); !why.empty()) {
+        result.notes.push_back(std::string("the ") + crawlPhaseName(options.phase) +
+                               " phase did not start: " + why);
+        log(result.notes.back());
+        return false;
+    }
+    log(std::string("the ") + crawlPhaseName(options.phase) + " phase's work started");
+    return settle("launch", std::string("start the ") + crawlPhaseName(options.phase) + " phase", {});
+}
+
+void Crawler::Impl::keepPhaseUp(const std::string& where) {
+    if (options.phase != CrawlPhase::Plain && background.keepUp()) {
+        ++result.phaseRestarts;
+        log(std::string("the ") + crawlPhaseName(options.phase) + " phase's work started again on " + where);
+    }
+}
+
+void Crawler::Impl::lookForErrorViews(const std::string& where, const std::string& action,
+                                      const std::vector<std::string>& path) {
+    if (options.phase == CrawlPhase::Plain) {
+        return;
+    }
+    for (auto& error : CrawlerBackground::errorViews()) {
+        if (!errorViewsSeen.insert({where, error.text}).second) {
+            continue;
+        }
+        result.errorViews.push_back({where, error.text, error.viewPath, action, path});
+        log("error view on " + where + " after " + action + ": " + error.text);
+    }
+}
+
 bool Crawler::Impl::firstStart() {
-    if (!settle("launch", "launch", {})) {
+    if (!settle("launch", "launch", {}) || !startPhase()) {
         return false;
     }
     AppScreen screen = currentAppScreen();
@@ -232,6 +278,7 @@ bool Crawler::Impl::firstStart() {
 CrawlResult Crawler::Impl::run() {
     auto started = std::chrono::steady_clock::now();
     std::filesystem::create_directories(options.outDir);
+    result.phase = options.phase;
     result.seed = options.seed;
     result.budget = options.budget;
     urlsSeen = ui::Application::shared().openedURLs().size();
@@ -256,6 +303,10 @@ CrawlResult Crawler::Impl::run() {
         }
     } else {
         result.notes.push_back("the first start did not reach the tab bar: " + currentAppScreen().key);
+    }
+    if (options.phase != CrawlPhase::Plain) {
+        result.notes.push_back("at the end of the " + std::string(crawlPhaseName(options.phase)) +
+                               " phase: " + CrawlerBackground::describe());
     }
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return std::move(result);

@@ -83,8 +83,24 @@ class ManualClock;
 class Random;
 } // namespace core
 
+// What runs behind the crawl (--phase): nothing (plain); a story streaming from the server throughout
+// (streaming: an album's spoken stories one after another, started before the first screen, started again
+// before a step whenever nothing plays, never paused by a settle); or a queue of several stories
+// downloading (downloading: queued before the first screen, queued again before a step once it has ended).
+// In the two last phases a screen that shows an error view (a server request failed while the server is
+// up) is a finding of its own kind (CrawlErrorView).
+enum class CrawlPhase { Plain, Streaming, Downloading };
+
+// "plain", "streaming", "downloading".
+const char* crawlPhaseName(CrawlPhase phase);
+std::optional<CrawlPhase> crawlPhaseFromName(const std::string& name);
+// The known list's section the phase's crawl is judged by and rewrites: "# crawl", "# crawl-streaming",
+// "# crawl-downloading".
+std::string crawlKnownSection(CrawlPhase phase);
+
 struct CrawlOptions {
-    std::string outDir;      // where the report and the pictures go (made when missing)
+    std::string outDir; // where the report and the pictures go (made when missing)
+    CrawlPhase phase = CrawlPhase::Plain;
     int budget = 300;        // taps, replays and back taps included
     uint64_t seed = 1;       // orders each screen's actions
     std::string allowedList; // --audit-lists ALLOWED KNOWN: judge the findings
@@ -157,7 +173,18 @@ struct CrawlHang {
     std::vector<std::string> path;
 };
 
+// An error view met in the streaming or downloading phase: a view that tells of a failed server request
+// ("网络信息读取失败", the app's network-error view), on a screen as a step left it.
+struct CrawlErrorView {
+    std::string screen;
+    std::string text;     // what it shows (its text, or the error view's message)
+    std::string viewPath; // from its window
+    std::string action;   // the step after which it showed
+    std::vector<std::string> path;
+};
+
 struct CrawlResult {
+    CrawlPhase phase = CrawlPhase::Plain;
     uint64_t seed = 0;
     int budget = 0;
     int steps = 0;   // every tap made, replays included
@@ -168,6 +195,9 @@ struct CrawlResult {
     std::vector<CrawlScreen> screens;    // in the order reached
     std::vector<CrawlEdge> edges;        // distinct
     std::vector<CrawlHang> hangs;
+    std::vector<CrawlErrorView> errorViews; // streaming and downloading phases: one per screen and text
+    // What the phase did to keep its work going: stories started again, download queues queued again.
+    int phaseRestarts = 0;
     std::vector<std::string> externalLinks; // addresses the app asked to open
     std::vector<std::string> skipped;       // actions left out, with why
     std::vector<std::string> divergences;   // replays that did not arrive where they did before

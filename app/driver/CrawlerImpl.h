@@ -12,6 +12,7 @@
 
 #include "app/driver/AppAudit.h"
 #include "app/driver/Crawler.h"
+#include "app/driver/CrawlerBackground.h"
 #include "app/driver/CrawlerSettle.h"
 #include "app/driver/CrawlerViews.h"
 #include "app/foundation/MWHelper.h"
@@ -78,12 +79,18 @@ struct Crawler::Impl {
     };
 
     explicit Impl(CrawlOptions o)
-        : options(std::move(o)), settler(options.settleClockSeconds, options.settleWallSeconds) {}
+        : options(std::move(o)), settler(options.settleClockSeconds, options.settleWallSeconds),
+          background(options.phase) {
+        settler.setKeepStoryPlaying(options.phase == CrawlPhase::Streaming);
+    }
 
     CrawlOptions options;
     CrawlResult result;
     CrawlSettler settler;
-    std::map<std::string, size_t> screens; // key → index in result.screens
+    // The phase's work behind the crawl (a story streaming, downloads), kept going before each step.
+    CrawlerBackground background;
+    std::set<std::pair<std::string, std::string>> errorViewsSeen; // screen key, text
+    std::map<std::string, size_t> screens;                        // key → index in result.screens
     std::set<std::tuple<std::string, std::string, std::string>> edges;
     std::deque<Node> queue;
     std::vector<std::pair<Node, CrawlAction>> deferred;
@@ -156,6 +163,14 @@ struct Crawler::Impl {
     void addEdge(const std::string& from, const std::string& to, const std::string& action,
                  CrawlEdge::Kind kind);
     bool settle(const std::string& where, const std::string& action, const std::vector<std::string>& path);
+    // The phase's work started before the first screen (settled after), and started again before a step
+    // when it ended (the restart is part of the step).
+    bool startPhase();
+    void keepPhaseUp(const std::string& where);
+    // Streaming and downloading phases: the error views the screen shows now, each recorded once per
+    // screen and text, with the step that left them.
+    void lookForErrorViews(const std::string& where, const std::string& action,
+                           const std::vector<std::string>& path);
     // While a step settles: each toast, alert or action sheet up that no screen of the crawl is yet is
     // recorded (audited while it is up, with the clock standing still), reached from `where` by `action`.
     void watchTransients(const std::string& where, const std::string& action,

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kCrawlReportSection = "# crawl";
-
 std::string reportTrim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
     size_t e = s.find_last_not_of(" \t\r");
@@ -40,13 +38,13 @@ bool reportIsSectionHeader(const std::string& line) {
                        [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
-// The known list with every line outside the crawl's section blanked (line numbers kept): the tour's
-// entries describe the screens as the tour leaves them, and would look stale to the crawl.
-std::string crawlSectionOnly(const std::string& text) {
+// The known list with every line outside the crawl's section (the phase's) blanked (line numbers kept): the
+// tour's entries describe the screens as the tour leaves them, and would look stale to the crawl.
+std::string crawlSectionOnly(const std::string& text, const std::string& section) {
     std::string out;
     bool inside = false;
     for (const auto& line : reportLines(text)) {
-        if (line == kCrawlReportSection) {
+        if (line == section) {
             inside = true;
         } else if (reportIsSectionHeader(line)) {
             inside = false;
@@ -179,6 +177,14 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
         hangs.push_back(
             {{"screen", h.screen}, {"action", h.action}, {"busy", h.waitingFor}, {"path", h.path}});
     }
+    core::Json errorViews = core::Json::array();
+    for (const auto& e : result.errorViews) {
+        errorViews.push_back({{"screen", e.screen},
+                              {"text", e.text},
+                              {"viewPath", e.viewPath},
+                              {"action", e.action},
+                              {"path", e.path}});
+    }
     core::Json unexpected = core::Json::array();
     for (const auto& [screen, f] : verdict.unexpected) {
         core::Json one = reportFindingJson(f);
@@ -196,7 +202,9 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
     for (const auto& [rule, n] : reportCountsByRule(result, ui::AuditSeverity::Error)) {
         counts[rule] = n;
     }
-    return {{"seed", result.seed},
+    return {{"phase", crawlPhaseName(result.phase)},
+            {"phaseRestarts", result.phaseRestarts},
+            {"seed", result.seed},
             {"firstStart", result.firstStart},
             {"budget", result.budget},
             {"steps", result.steps},
@@ -212,6 +220,7 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
             {"coverageNote", verdict.coverageNote},
             {"deadEnds", deadEnds},
             {"hangs", hangs},
+            {"errorViews", errorViews},
             {"errorFindingsByRule", counts},
             {"externalLinks", result.externalLinks},
             {"skipped", result.skipped},
@@ -230,6 +239,10 @@ std::string reportMarkdownOf(const CrawlResult& result, const CrawlVerdict& verd
                              const std::vector<CrawlerControllerClass>& unreached) {
     std::ostringstream md;
     md << "# Crawl report\n\n";
+    if (result.phase != CrawlPhase::Plain) {
+        md << "Phase: " << crawlPhaseName(result.phase) << " (its work started again " << result.phaseRestarts
+           << " times).\n\n";
+    }
     md << "Seed " << result.seed << ", budget " << result.budget << " steps: " << result.steps << " steps ("
        << result.replays << " returns to the start), " << result.screens.size() << " screens, "
        << result.edges.size() << " edges, " << result.hangs.size() << " hangs"
@@ -285,6 +298,14 @@ std::string reportMarkdownOf(const CrawlResult& result, const CrawlVerdict& verd
     md << "\n## Hangs (" << result.hangs.size() << ")\n\n";
     for (const auto& h : result.hangs) {
         md << "- " << h.screen << ", after " << h.action << ": still busy with " << h.waitingFor << "\n";
+    }
+
+    if (result.phase != CrawlPhase::Plain) {
+        md << "\n## Error views (" << result.errorViews.size() << ")\n\n";
+        for (const auto& e : result.errorViews) {
+            md << "- " << e.screen << ", after " << e.action << ": \"" << reportCell(e.text) << "\" ("
+               << e.viewPath << ")\n";
+        }
     }
 
     md << "\n## Findings\n\nErrors by rule:";
@@ -361,7 +382,8 @@ std::string reportHtmlOf(const CrawlResult& result, const CrawlVerdict& verdict)
 
 } // namespace
 
-core::Result<CrawlLists> CrawlLists::parse(const std::string& allowedText, const std::string& knownText) {
+core::Result<CrawlLists> CrawlLists::parse(const std::string& allowedText, const std::string& knownText,
+                                           const std::string& section) {
     CrawlLists lists;
     lists.judging = true;
     // Hang entries leave the allowed text as blank lines, so that the audit's parser keeps line
@@ -376,18 +398,20 @@ core::Result<CrawlLists> CrawlLists::parse(const std::string& allowedText, const
         for (std::string field; std::getline(in, field, '|');) {
             fields.push_back(reportTrim(field));
         }
-        if (!t.empty() && t[0] != '#' && fields.size() == 4 && fields[1] == "hang") {
+        if (!t.empty() && t[0] != '#' && fields.size() == 4 &&
+            (fields[1] == "hang" || fields[1] == "error-view")) {
             if (fields[0].empty() || fields[3].empty()) {
                 return core::Error{"storyapp.crawl", 1,
-                                   "allowed list line " + std::to_string(number) +
-                                       ": a hang needs a screen and a reason"};
+                                   "allowed list line " + std::to_string(number) + ": a" +
+                                       (fields[1] == "hang" ? " hang" : "n error view") +
+                                       " needs a screen and a reason"};
             }
             ui::AuditListEntry entry;
             entry.screen = fields[0];
             entry.viewPath = fields[2];
             entry.reason = fields[3];
             entry.line = number;
-            lists.allowedHangs.push_back(entry);
+            (fields[1] == "hang" ? lists.allowedHangs : lists.allowedErrorViews).push_back(entry);
             rest += "\n";
         } else {
             rest += line + "\n";
@@ -397,7 +421,7 @@ core::Result<CrawlLists> CrawlLists::parse(const std::string& allowedText, const
     if (!allowed) {
         return core::Error{"storyapp.crawl", 1, "allowed list: " + allowed.error().message};
     }
-    auto known = ui::AuditLists::parse(crawlSectionOnly(knownText));
+    auto known = ui::AuditLists::parse(crawlSectionOnly(knownText, section));
     if (!known) {
         return core::Error{"storyapp.crawl", 1, "known list: " + known.error().message};
     }
@@ -405,7 +429,8 @@ core::Result<CrawlLists> CrawlLists::parse(const std::string& allowedText, const
     return lists;
 }
 
-core::Result<CrawlLists> CrawlLists::load(const std::string& allowedPath, const std::string& knownPath) {
+core::Result<CrawlLists> CrawlLists::load(const std::string& allowedPath, const std::string& knownPath,
+                                          const std::string& section) {
     auto allowed = core::files::readAll(allowedPath);
     if (!allowed) {
         return core::Error{"storyapp.crawl", 2, "cannot read the allowed list " + allowedPath};
@@ -414,7 +439,7 @@ core::Result<CrawlLists> CrawlLists::load(const std::string& allowedPath, const 
     if (!known) {
         return core::Error{"storyapp.crawl", 2, "cannot read the known list " + knownPath};
     }
-    auto lists = parse(*allowed, *known);
+    auto lists = parse(*allowed, *known, section);
     if (!lists) {
         return lists;
     }
@@ -469,6 +494,10 @@ std::vector<std::string> CrawlVerdict::reasons() const {
     for (const auto& h : hangs) {
         out.push_back("hang on " + h.screen + " after " + h.action + ": still busy with " + h.waitingFor);
     }
+    for (const auto& e : errorViews) {
+        out.push_back("error view on " + e.screen + " after " + e.action + " while the server is up: \"" +
+                      e.text + "\" (" + e.viewPath + ")");
+    }
     for (const auto& c : unlisted) {
         out.push_back(std::string("screen class ") + c.name + " (" + c.header +
                       ") was not reached and is not on the unreachable list: reach it, or list it with why");
@@ -502,6 +531,11 @@ CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists,
                                    [&h](const ui::AuditListEntry& e) { return e.screen == h.screen; });
         if (!allowed) {
             verdict.hangs.push_back(h);
+        }
+    }
+    for (const auto& e : result.errorViews) {
+        if (!crawlErrorViewAllowed(e, lists.allowedErrorViews)) {
+            verdict.errorViews.push_back(e);
         }
     }
     if (!lists.coverage) {
@@ -586,7 +620,20 @@ std::vector<std::pair<std::string, ui::AuditFinding>> crawlDeadEnds(const CrawlR
     return out;
 }
 
-std::vector<std::string> knownListLines(const CrawlResult& result) {
+bool crawlErrorViewAllowed(const CrawlErrorView& view, const std::vector<ui::AuditListEntry>& allowed) {
+    return std::any_of(allowed.begin(), allowed.end(), [&view](const ui::AuditListEntry& e) {
+        if (e.screen != view.screen) {
+            return false;
+        }
+        const std::string& p = e.viewPath;
+        if (!p.empty() && p.back() == '*') {
+            return view.viewPath.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0;
+        }
+        return p == view.viewPath;
+    });
+}
+
+std::vector<std::string> knownListLines(const CrawlResult& result, const std::string& section) {
     std::set<std::string> entries;
     for (const auto& s : result.screens) {
         for (const auto& f : s.findings) {
@@ -595,7 +642,7 @@ std::vector<std::string> knownListLines(const CrawlResult& result) {
             }
         }
     }
-    std::vector<std::string> out{kCrawlReportSection};
+    std::vector<std::string> out{section};
     out.insert(out.end(), entries.begin(), entries.end());
     return out;
 }

@@ -9,12 +9,14 @@
 // so a known entry of a reached screen that no longer occurs is stale). The crawler's own dead ends are
 // findings too: rule "no-way-back" with the back control's path (or "*" when there was none). Hangs have no
 // audit rule: the allowed list names them with the rule word "hang" (`<screen> | hang | * | <reason>`),
-// and only the allowed list may, since a hang is never a known defect to live with. Warnings are kept but
-// never judged.
+// and only the allowed list may, since a hang is never a known defect to live with. So are the error views
+// of the streaming and downloading crawls (CrawlErrorView: a screen that showed a failed request while the
+// server was up), rule word "error-view". Warnings are kept but never judged.
 //
 // The known list is shared with the tour: each program owns one section, from its header line ("# crawl")
 // to the next section header (a line "# <word>"). The crawl is judged by its own section only (the tour's
-// entries describe screens as the tour leaves them), and --write-known rewrites only that section.
+// entries describe screens as the tour leaves them), and --write-known rewrites only that section; each
+// phase of the crawl has a section of its own (crawlKnownSection).
 //
 // Coverage: a third list beside the allowed one (unreachable-screens.txt in the allowed list's folder, when
 // it is there) names the view-controller classes no tap reaches, one a line with its reason
@@ -38,19 +40,25 @@
 struct CrawlLists {
     ui::AuditLists audit;
     std::vector<ui::AuditListEntry> allowedHangs; // rule left at its default; screen and reason matter
-    bool judging = false;                         // false: nothing is judged (no --audit-lists)
+    // Error views met while the server was up that are reviewed exceptions: rule word "error-view",
+    // `<screen> | error-view | <view path, "*" or ending in "*"> | <reason>` (allowed list only).
+    std::vector<ui::AuditListEntry> allowedErrorViews;
+    bool judging = false; // false: nothing is judged (no --audit-lists)
     // The unreachable classes with their reasons, by name; `coverage` when such a list was given.
     std::map<std::string, std::string> unreachable;
     std::map<std::string, int> unreachableLines;
     bool coverage = false;
 
-    static core::Result<CrawlLists> parse(const std::string& allowedText, const std::string& knownText);
+    // `section`: the known list's section the crawl is judged by (crawlKnownSection of its phase).
+    static core::Result<CrawlLists> parse(const std::string& allowedText, const std::string& knownText,
+                                          const std::string& section = "# crawl");
     // The unreachable list's text (comments and blank lines left out): a class may be named once, and
     // each entry needs its reason.
     core::Status parseUnreachable(const std::string& text);
     // Reads the allowed and known lists and, when the allowed list's folder holds one,
     // unreachable-screens.txt.
-    static core::Result<CrawlLists> load(const std::string& allowedPath, const std::string& knownPath);
+    static core::Result<CrawlLists> load(const std::string& allowedPath, const std::string& knownPath,
+                                         const std::string& section = "# crawl");
 };
 
 // The file name of the unreachable list, in the allowed list's folder.
@@ -60,7 +68,8 @@ struct CrawlVerdict {
     bool judged = false;
     std::vector<std::pair<std::string, ui::AuditFinding>> unexpected;
     std::vector<ui::AuditListEntry> stale;
-    std::vector<CrawlHang> hangs; // hangs not on the allowed list
+    std::vector<CrawlHang> hangs;           // hangs not on the allowed list
+    std::vector<CrawlErrorView> errorViews; // error views not on the allowed list
     // Coverage (when the lists hold an unreachable list and the crawl explored everything it found).
     bool coverageJudged = false;
     std::string coverageNote;                          // why coverage was not judged ("" when it was)
@@ -68,8 +77,8 @@ struct CrawlVerdict {
     std::vector<std::string> reachedButListed;         // listed as unreachable, yet reached (stale)
     std::map<std::string, std::string> unreachableWhy; // the list's reasons, for the report
     bool ok() const {
-        return unexpected.empty() && stale.empty() && hangs.empty() && unlisted.empty() &&
-               reachedButListed.empty();
+        return unexpected.empty() && stale.empty() && hangs.empty() && errorViews.empty() &&
+               unlisted.empty() && reachedButListed.empty();
     }
     // One line each, for people: why the crawl failed.
     std::vector<std::string> reasons() const;
@@ -93,8 +102,12 @@ unreachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerC
 // Dead ends: every no-way-back finding of a reached screen (the audit's and the crawler's own).
 std::vector<std::pair<std::string, ui::AuditFinding>> crawlDeadEnds(const CrawlResult& result);
 
-// The crawl's error findings as list lines, sorted, under the "# crawl" header.
-std::vector<std::string> knownListLines(const CrawlResult& result);
+// Whether an allowed entry names the error view: its screen, and its view path ("*", a prefix ending in
+// "*", or the whole path).
+bool crawlErrorViewAllowed(const CrawlErrorView& view, const std::vector<ui::AuditListEntry>& allowed);
+
+// The crawl's error findings as list lines, sorted, under the section's header ("# crawl", or a phase's).
+std::vector<std::string> knownListLines(const CrawlResult& result, const std::string& section = "# crawl");
 // `text` with the section that starts at the line `header` ("# crawl", "# tour") replaced by `lines` (which
 // start with that header; appended when the file has no such section). The known list is shared: each
 // program rewrites its own section only.

@@ -81,6 +81,70 @@ TEST(CrawlReportTest, ListsJudgeTheCrawlByItsOwnSectionAndAllowHangsByName) {
     EXPECT_FALSE(CrawlLists::parse("", "# crawl\nHome | no-such-rule | * | x\n").ok());
 }
 
+// A phase's crawl is judged by its own section of the known list: the plain crawl's entries would look
+// stale to it (and the reverse), and --write-known rewrites only that section.
+TEST(CrawlReportTest, EachPhaseIsJudgedByItsOwnKnownSection) {
+    const std::string known = "# crawl\nHome | low-contrast | Window/Label | grey on grey\n"
+                              "# crawl-streaming\nHome | missing-picture | Window/ImageView | late\n"
+                              "# tour\nHome | empty-screen | * | t\n";
+    CrawlResult result;
+    result.screens.push_back(screen("Home", {finding(ui::AuditRule::MissingPicture, "Window/ImageView")}));
+    struct Case {
+        CrawlPhase phase;
+        std::string section;
+        size_t unexpected;
+        size_t stale;
+    };
+    for (const auto& c :
+         {Case{CrawlPhase::Plain, "# crawl", 1, 1}, Case{CrawlPhase::Streaming, "# crawl-streaming", 0, 0},
+          Case{CrawlPhase::Downloading, "# crawl-downloading", 1, 0}}) {
+        SCOPED_TRACE(crawlPhaseName(c.phase));
+        EXPECT_EQ(crawlKnownSection(c.phase), c.section);
+        EXPECT_EQ(crawlPhaseFromName(crawlPhaseName(c.phase)), c.phase);
+        auto lists = CrawlLists::parse("", known, c.section);
+        ASSERT_TRUE(lists.ok()) << lists.error().message;
+        CrawlVerdict verdict = judgeCrawl(result, *lists, {});
+        EXPECT_EQ(verdict.unexpected.size(), c.unexpected);
+        EXPECT_EQ(verdict.stale.size(), c.stale);
+        EXPECT_EQ(knownListLines(result, c.section).front(), c.section);
+    }
+    EXPECT_EQ(crawlPhaseFromName("stream"), std::nullopt);
+    EXPECT_EQ(replaceKnownSection(known, "# crawl-downloading", {"# crawl-downloading", "D | x"}),
+              known + "\n# crawl-downloading\nD | x\n");
+}
+
+// An error view met while the server is up fails the crawl unless the allowed list names its screen (and
+// its view, or "*", or a path prefix ending in "*") with a reason.
+TEST(CrawlReportTest, AnErrorViewFailsTheCrawlUnlessTheAllowedListNamesIt) {
+    const std::string allowed =
+        "Search | error-view | Window/View/MWNewErrorView | reviewed: an empty query asks for nothing\n"
+        "Radio | error-view | Window/View/Radio* | reviewed: the live stream is not on the server\n";
+    auto lists = CrawlLists::parse(allowed, "");
+    ASSERT_TRUE(lists.ok()) << lists.error().message;
+    ASSERT_EQ(lists->allowedErrorViews.size(), 2u);
+    EXPECT_TRUE(lists->allowedHangs.empty());
+
+    CrawlResult result;
+    result.phase = CrawlPhase::Streaming;
+    for (const auto& key : {"Search", "Radio", "Album"}) {
+        result.screens.push_back(screen(key, {}));
+    }
+    result.errorViews = {
+        {"Search", "网络信息读取失败", "Window/View/MWNewErrorView", "tap", {}},
+        {"Radio", "网络错误", "Window/View/RadioPanel/Label", "tap", {}},
+        {"Search", "列表拉取失败", "Window/View/Label", "tap", {}}, // another view than the one allowed
+        {"Album", "当前无网络", "Window/View/MWNewErrorView", "select row 0.0", {}},
+    };
+    CrawlVerdict verdict = judgeCrawl(result, *lists, {});
+    ASSERT_EQ(verdict.errorViews.size(), 2u);
+    EXPECT_EQ(verdict.errorViews[0].text, "列表拉取失败");
+    EXPECT_EQ(verdict.errorViews[1].screen, "Album");
+    EXPECT_FALSE(verdict.ok());
+    EXPECT_EQ(verdict.reasons().size(), 2u);
+
+    EXPECT_FALSE(CrawlLists::parse("Radio | error-view | * |\n", "").ok()) << "an entry needs its reason";
+}
+
 TEST(CrawlReportTest, AClassIsReachedThroughASubclassOrAContainerShownOnScreen) {
     const std::vector<CrawlerControllerClass> classes = {
         {"Base", "ViewController", "a.h"},      {"Settings", "Base", "b.h"},        {"Config", "Base", "c.h"},

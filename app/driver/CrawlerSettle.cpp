@@ -6,6 +6,7 @@
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/stream/AudioModel.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -40,6 +41,11 @@ bool settleAnimating(const ui::View& view) {
     return false;
 }
 
+bool settleStoryPlaysOrLoads() {
+    const auto state = MWStoryPlayerAction::sharedPlayer()->state();
+    return state == MWStoryPlayerAction::StatePlaying || state == MWStoryPlayerAction::StateLoading;
+}
+
 // The first busy thing found in the tree: an animated view, or a navigation controller in a transition.
 std::string settleBusyIn(const ui::View& view, bool withAnimations) {
     if (withAnimations && settleAnimating(view)) {
@@ -65,6 +71,24 @@ bool settleWaitingOutside() {
 }
 
 } // namespace
+
+bool CrawlSettler::storyFeederSettled() {
+    const auto& model = MWStoryPlayerAction::sharedPlayer()->audioModel();
+    return !model || model->isFeederSettled();
+}
+
+bool CrawlSettler::waitForStoryFeeder(SettleSteadyClock::time_point deadline) {
+    // The story player's feeding thread and output run on their own threads, paced by the clock: after
+    // each move of the clock they are waited for, the clock standing still, and what they posted to the
+    // main loop runs, before the app is looked at. Whether the app looks busy then depends on the clock
+    // alone, not on how soon those threads ran.
+    if (!keepStoryPlaying_) {
+        return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SettleSteadyClock::now());
+    return core::RunLoop::main()->runUntil([] { return storyFeederSettled(); },
+                                           std::max(left, std::chrono::milliseconds(1)));
+}
 
 CrawlSettler::CrawlSettler(double clockBudget, double wallBudget)
     : clock_(std::dynamic_pointer_cast<core::ManualClock>(core::Clock::shared())), clockBudget_(clockBudget),
@@ -124,6 +148,10 @@ CrawlSettler::Result CrawlSettler::settle(double minimum) {
             result.wallSeconds = std::chrono::duration<double>(SettleSteadyClock::now() - started).count();
             return result;
         }
+        if (!waitForStoryFeeder(deadline)) {
+            result.busy = "the story player's feeding thread";
+            continue;
+        }
         loop->runUntilIdle();
         settleLayoutWindows();
         if (watch_) {
@@ -138,8 +166,10 @@ CrawlSettler::Result CrawlSettler::settle(double minimum) {
         }
         // Stories do not play in the crawl: a story player's feeding thread runs in real time and would
         // fall behind a clock that jumps ahead (the story then loads for ever, and when it catches up
-        // depends on the machine). A story that starts is paused as a person's tap on pause would.
-        if (MWPlayerHelper::isCurrentPlaying()) {
+        // depends on the machine). A story that starts is paused as a person's tap on pause would. The
+        // streaming crawl keeps the shared story player's story and waits for its feeder instead; other
+        // players (a course's, the radio's) are paused all the same.
+        if (MWPlayerHelper::isCurrentPlaying() && !(keepStoryPlaying_ && settleStoryPlaysOrLoads())) {
             MWPlayerHelper::pause();
         }
         if (settleWaitingOutside()) {

@@ -10,7 +10,13 @@
 //   clock standing still, and how far one got would depend on the machine's speed;
 // - the shared story player is not loading. Stories do not play in the crawl: one that starts is paused
 //   at once (MWPlayerHelper::pause), since a story player's feeding thread runs in real time and falls
-//   behind a clock that jumps ahead, so that whether it plays or starves would depend on the machine;
+//   behind a clock that jumps ahead, so that whether it plays or starves would depend on the machine.
+//   With keepStoryPlaying (the streaming crawl) the shared story player plays on instead (other players
+//   are still paused): after each move of the clock its feeding thread is waited for, in real time with
+//   the clock standing still, until it has caught up (SoundPipe::isFeederSettled: the output has played
+//   what the clock allows, the feed ticks that are due have run, or the feeder waits for a buffer that
+//   only the clock frees), and only then is the app looked at. How far the story got, and what the app
+//   shows of it, then depend on the clock alone; a story that plays counts as quiet;
 // - the serial work queue (MWSingleOperationQueue) has run everything queued so far (a marker operation
 //   is queued once the rest is quiet and waited for);
 // - no navigation controller is in a push or pop, interaction events are not ignored;
@@ -61,11 +67,22 @@ public:
     // here, before the clock moves on. Empty: none.
     void setWatch(std::function<void()> watch) { watch_ = std::move(watch); }
 
+    // The streaming crawl: the shared story player is not paused, and its feeding thread is waited for
+    // before each move of the clock (see above).
+    void setKeepStoryPlaying(bool keep) { keepStoryPlaying_ = keep; }
+    bool keepsStoryPlaying() const { return keepStoryPlaying_; }
+    // Whether the shared story player's feeding thread has caught up with the clock (true when it has
+    // none). Main thread.
+    static bool storyFeederSettled();
+
 private:
     bool drainWorkQueue(std::chrono::steady_clock::time_point deadline);
     void advance();
 
+    bool waitForStoryFeeder(std::chrono::steady_clock::time_point deadline);
+
     std::function<void()> watch_;
+    bool keepStoryPlaying_ = false;
     std::shared_ptr<core::ManualClock> clock_;
     double clockBudget_;
     double wallBudget_;
