@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -284,29 +283,6 @@ cairo_surface_t* Image::drawingSurface() const {
     }
     std::call_once(opaqueOnce_, [this] { opaqueSurface_ = DeferredPixels::opaqueAliasOf(surface_); });
     return opaqueSurface_ ? opaqueSurface_ : surface_;
-}
-
-namespace {
-// STORYAPP_PICTURE_RUNS=0 in the environment copies every pixel of pictures (to compare pictures).
-const bool pictureRuns = [] {
-    const char* value = std::getenv("STORYAPP_PICTURE_RUNS");
-    return !(value && std::string(value) == "0");
-}();
-} // namespace
-
-const pixelblit::PlainRuns* Image::plainRunsForCopy(cairo_surface_t* whole) const {
-    if (!pictureRuns) {
-        return nullptr;
-    }
-    if (unscaledCopies_.load(std::memory_order_relaxed) < kCopiesBeforeRuns) {
-        unscaledCopies_.fetch_add(1, std::memory_order_relaxed);
-        return nullptr;
-    }
-    // The same pixels whenever they are decoded again (see DeferredPixels), so the runs stay true.
-    std::call_once(runsOnce_, [&] {
-        runs_ = std::make_unique<const pixelblit::PlainRuns>(pixelblit::PlainRuns::of(whole));
-    });
-    return runs_.get();
 }
 
 bool Image::isOpaque() const {
@@ -613,18 +589,8 @@ void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     }
     if (!resizable_ || capInsets_.isZero()) {
         // At its own size on whole pixels the picture is copied or blended straight in.
-        if (alpha == 1.0) {
-            cairo_surface_t* whole = surface();
-            const bool opaque = isOpaque();
-            // Runs only for a copy at the picture's own size (the copy checks the rest).
-            double w = rect.width(), h = rect.height();
-            cairo_user_to_device_distance(cr, &w, &h);
-            const bool ownSize = std::abs(w) == cairo_image_surface_get_width(whole) &&
-                                 std::abs(h) == cairo_image_surface_get_height(whole);
-            if (pixelblit::drawUnscaled(cr, whole, opaque, rect,
-                                        opaque && ownSize ? plainRunsForCopy(whole) : nullptr)) {
-                return;
-            }
+        if (alpha == 1.0 && pixelblit::drawUnscaled(cr, surface(), isOpaque(), rect)) {
+            return;
         }
         drawPatch(cr, drawingSurface(), scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);
         return;

@@ -18,7 +18,6 @@
 //
 // Thread contract: named() and its cache are for the main thread; decoding files and drawing images may
 // run on any thread.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,17 +33,12 @@ typedef struct _cairo cairo_t;
 
 namespace ui {
 
-namespace pixelblit {
-class PlainRuns;
-}
-
 class Image;
 using ImagePtr = std::shared_ptr<const Image>;
 
 class Image {
 public:
-    // Takes a reference on an ARGB32 surface of pixels; size in points = pixels / scale. The pixels must not
-    // change once the picture has been drawn: whether it is opaque, and its one-colour runs, are found once.
+    // Takes a reference on an ARGB32 surface of pixels; size in points = pixels / scale.
     Image(cairo_surface_t* surface, double scale, std::string name = {});
     ~Image();
     Image(const Image&) = delete;
@@ -149,14 +143,6 @@ private:
     bool resizable_ = false;
     mutable std::once_flag opaqueOnce_;
     mutable cairo_surface_t* opaqueSurface_ = nullptr;
-    // The one-colour runs of an opaque picture copied at its own size again and again (a stand-in shown in
-    // many tiles, a strip laid over it): filled instead of copied. Found once the picture has been copied
-    // kCopiesBeforeRuns times, so a picture copied once or twice never pays for finding them.
-    static constexpr int kCopiesBeforeRuns = 2;
-    const pixelblit::PlainRuns* plainRunsForCopy(cairo_surface_t* whole) const;
-    mutable std::atomic<int> unscaledCopies_{0};
-    mutable std::once_flag runsOnce_;
-    mutable std::unique_ptr<const pixelblit::PlainRuns> runs_;
 };
 
 } // namespace ui

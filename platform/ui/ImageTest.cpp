@@ -368,55 +368,6 @@ TEST(ImageOpaqueTest, OpaquePicturesAreFoundOutAndDrawAsPicturesWithAlphaWould) 
     }
 }
 
-// A picture copied at its own size again and again (a stand-in shown in many tiles) is copied by its
-// one-colour runs from some copy on: every copy, the first and the later ones, gives the picture's pixels
-// where it lies (as far as the clip lets it) and leaves the rest as it was.
-TEST(ImageOpaqueTest, APictureCopiedAgainAndAgainGivesItsPixelsEveryTime) {
-    // A grey field (long one-colour runs) round a green box and a row of stripes (short runs).
-    const auto picture = ui::Image::draw(ui::Size{60, 40}, 1.0, [](cairo_t* cr) {
-        cairo_set_source_rgb(cr, 0.9, 0.9, 0.88);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.7, 0.2);
-        cairo_rectangle(cr, 20, 10, 17, 13);
-        cairo_fill(cr);
-        for (int x = 0; x < 60; x += 2) {
-            cairo_set_source_rgb(cr, x / 60.0, 0.3, 0.5);
-            cairo_rectangle(cr, x, 30, 1, 2);
-            cairo_fill(cr);
-        }
-    });
-    ASSERT_TRUE(picture->isOpaque());
-    const uint32_t background = 0xFF339966; // drawnPixels' colour under the picture
-    struct Case {
-        const char* what;
-        ui::Rect clip; // points; the picture lies at (10, 10) to (40, 30)
-    };
-    const Case cases[] = {
-        {"whole", ui::Rect(0, 0, 80, 60)},
-        {"cut by a clip on whole pixels", ui::Rect(14.5, 12, 20, 11.5)},
-    };
-    for (const auto& c : cases) {
-        // Copies from before and after the runs are found (the third copy on).
-        for (int copy = 1; copy <= 4; ++copy) {
-            SCOPED_TRACE(std::string(c.what) + ", copy " + std::to_string(copy));
-            const auto pixels = drawnPixels(picture, ui::Rect(10, 10, 30, 20), 1.0, true, [&c](cairo_t* cr) {
-                cairo_rectangle(cr, c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height());
-                cairo_clip(cr);
-            });
-            int wrong = 0;
-            for (int y = 0; y < 120; ++y) {
-                for (int x = 0; x < 160; ++x) {
-                    const bool shown = x >= 20 && x < 80 && y >= 20 && y < 60 && x >= c.clip.x() * 2 &&
-                                       x < c.clip.maxX() * 2 && y >= c.clip.y() * 2 && y < c.clip.maxY() * 2;
-                    const uint32_t expected = shown ? picture->pixel(x - 20, y - 20) : background;
-                    wrong += pixels[static_cast<size_t>(y) * 160 + x] != expected;
-                }
-            }
-            EXPECT_EQ(wrong, 0);
-        }
-    }
-}
-
 // Whether a picture decoded on use is opaque is found out once: asked again after its pixels were let go,
 // it answers the same without decoding them again.
 TEST(ImageOpaqueTest, APictureDecodedOnUseAnswersWhetherItIsOpaqueWithoutDecodingAgain) {
