@@ -1,6 +1,9 @@
 // The store layer against raw prepared SQLite statements on the same work: 10,000 rows of a story-like
 // entity inserted in one save, then fetched back by a predicate. Both run in the same program so their
-// figures compare directly; the store layer should reach at least 0.9 of the raw speed. On a busy machine
+// figures compare directly; the store layer should reach at least 0.95 of the raw speed (the paired
+// figures, "store/raw"). The raw side is set up as a careful user would set it up: WAL and synchronous
+// FULL like the store, statements prepared once (the fetch's kept across iterations), one transaction for
+// the insert. On a busy machine
 // compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -160,14 +163,16 @@ store::FetchRequest fetchRequest() {
     return r;
 }
 
-// The rows the predicate selects, read as objects; the objects go with the result (the context keeps them
-// until its reset). Answers how many.
-size_t storeFetch(store::Context& ctx, int64_t& checksum) {
+// The rows the predicate selects, read as objects into `out` (which the caller frees, as the raw side's
+// caller frees its rows: neither side times the freeing). Answers how many.
+size_t storeFetch(store::Context& ctx, int64_t& checksum,
+                  std::vector<std::shared_ptr<store::ManagedObject>>& out) {
     auto result = ctx.execute(fetchRequest());
     if (!result.ok()) std::abort();
-    for (const auto& o : result.value())
+    out = std::move(result.value());
+    for (const auto& o : out)
         checksum += o->integer("storyID");
-    return result.value().size();
+    return out.size();
 }
 
 void BM_StoreInsert10k(benchmark::State& state) {
@@ -196,9 +201,11 @@ void BM_StoreFetch10k(benchmark::State& state) {
     ctx->reset();
     size_t found = 0;
     int64_t checksum = 0;
+    std::vector<std::shared_ptr<store::ManagedObject>> objects;
     for (auto _ : state) {
-        found = storeFetch(*ctx, checksum);
+        found = storeFetch(*ctx, checksum, objects);
         state.PauseTiming();
+        objects.clear();
         ctx->reset(); // the next fetch starts from an empty context, as a fresh one would
         state.ResumeTiming();
     }
@@ -352,7 +359,9 @@ void BM_InsertPaired10k(benchmark::State& state) {
 
 // Both fetches in every iteration, taking turns: the store from an empty context (as a screen's fresh fetch
 // would), the raw side through its statement prepared once (as a careful caller keeps it), on the same rows
-// in files with the same journal and sync settings.
+// in files with the same journal and sync settings (WAL, synchronous FULL). Each side frees what it read
+// after its timing. Goal: the store at least 0.95 of the raw speed ("store/raw" >= 0.95), as for the
+// insert.
 void BM_FetchPaired9k(benchmark::State& state) {
     TempFile storeFile("paired-fetch-store");
     auto fetchStore = store::Store::create(storeFile.path(), storyModel());
@@ -374,7 +383,11 @@ void BM_FetchPaired9k(benchmark::State& state) {
         finish();
         return seconds;
     };
-    auto ours = [&] { return timed([&] { return storeFetch(*ctx, checksum); }, [&] { ctx->reset(); }); };
+    std::vector<std::shared_ptr<store::ManagedObject>> objects;
+    auto ours = [&] {
+        return timed([&] { return storeFetch(*ctx, checksum, objects); },
+                     [&] { objects.clear(), ctx->reset(); });
+    };
     std::vector<Row> rawRows;
     auto theirs = [&] {
         return timed([&] { return rawFetch(st, checksum, rawRows); },

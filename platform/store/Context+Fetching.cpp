@@ -224,9 +224,14 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
         order += expr + (sd.ascending ? " ASC, " : " DESC, ");
     }
     order += "t0.Z_PK ASC";
-    std::string sql = "SELECT " + selectColumns(*e) + " FROM " + q(e->tableName()) + " t0 WHERE " + where +
-                      " ORDER BY " + order;
-    if (!pendingHere && (request.fetchLimit || request.fetchOffset)) {
+    // Rows in key order alone, all of them: sorted here by key after the read when SQLite did not answer
+    // them in that order already (a lookup through an index would otherwise copy every row, all columns,
+    // into SQLite's sorter first; a scan of the table comes in key order and is left as it is).
+    const bool paged = !pendingHere && (request.fetchLimit || request.fetchOffset);
+    const bool sortHere = request.sortDescriptors.empty() && !paged;
+    std::string sql = "SELECT " + selectColumns(*e) + " FROM " + q(e->tableName()) + " t0 WHERE " + where;
+    if (!sortHere) sql += " ORDER BY " + order;
+    if (paged) {
         sql += " LIMIT ? OFFSET ?";
         const int64_t limit = request.fetchLimit ? int64_t(request.fetchLimit) : -1;
         const int64_t offset = int64_t(request.fetchOffset);
@@ -258,6 +263,11 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
         return err;
     }
     st->reset();
+    if (sortHere) {
+        const auto byKey = [](const auto& a, const auto& b) { return a->key_ < b->key_; };
+        if (!std::is_sorted(results.begin(), results.end(), byKey))
+            std::sort(results.begin(), results.end(), byKey);
+    }
     if (!pendingHere) return results;
 
     // Pending changes take part: drop what was deleted or no longer matches, add what now matches, and

@@ -616,6 +616,66 @@ TEST(ContextWideEntityTest, ChangesAreTrackedForEveryAttributeOfAWideEntity) {
     again->reset();
 }
 
+TEST(ContextFetchOrderTest, FetchesAnswerKeyOrderWhetherReadByIndexOrByScan) {
+    // Rows saved with descending codes: the code's index holds them in the opposite order to their keys,
+    // so a read through it comes out reversed unless the fetch puts it back in key order.
+    auto model = std::make_shared<Model>("Order");
+    model->entity("Item")
+        .attribute("code", AttributeType::Integer64)
+        .attribute("name", AttributeType::String)
+        .index("code");
+    testing_support::TempDir dir;
+    auto store = Store::create((dir / "o.sqlite").string(), model);
+    auto ctx = store->mainContext();
+    for (int64_t code : {50, 40, 30, 20, 10}) {
+        auto o = ctx->insertNewObject("Item");
+        o->setValue("code", code);
+        o->setValue("name", "n" + std::to_string(code));
+    }
+    ASSERT_TRUE(ctx->save());
+    ctx->reset();
+
+    auto codes = [&](const FetchRequest& request) {
+        std::vector<int64_t> out;
+        auto r = ctx->execute(request);
+        EXPECT_TRUE(r.ok());
+        if (r.ok())
+            for (const auto& o : r.value())
+                out.push_back(o->integer("code"));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        FetchRequest request;
+        std::vector<int64_t> want;
+    };
+    FetchRequest all("Item");
+    FetchRequest byIndex("Item");
+    byIndex.predicate = Key("code").in({Value(10), Value(30), Value(50)});
+    FetchRequest range("Item");
+    range.predicate = Key("code") >= int64_t(20);
+    FetchRequest paged = range;
+    paged.fetchLimit = 2;
+    paged.fetchOffset = 1;
+    FetchRequest sorted = range;
+    sorted.sortDescriptors = {SortDescriptor{"code", true}};
+    const std::vector<Case> cases = {
+        {"a scan", all, {50, 40, 30, 20, 10}},         {"a lookup by index", byIndex, {50, 30, 10}},
+        {"a range by index", range, {50, 40, 30, 20}}, {"a page of it", paged, {40, 30}},
+        {"sorted by code", sorted, {20, 30, 40, 50}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codes(c.request), c.want) << c.what;
+        ctx->reset(); // from the file again, not from objects already registered
+    }
+
+    // A pending new row takes part in key order too (it has the highest key).
+    auto pending = ctx->insertNewObject("Item");
+    pending->setValue("code", 35);
+    EXPECT_EQ(codes(range), (std::vector<int64_t>{50, 40, 30, 20, 35}));
+    store->reset();
+}
+
 TEST(ContextLifetimeTest, AnObjectOutlivesItsContextStoreAndModel) {
     // A background operation may still hold a fetched object when the store is closed and every other
     // reference to the model is gone: the object's entity stays readable.

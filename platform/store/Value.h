@@ -71,8 +71,8 @@ public:
     void assignText(const char* text, size_t size) {
         if (auto* s = std::get_if<std::string>(&data_))
             s->assign(text, size);
-        else
-            data_.emplace<std::string>(text, size);
+        else // made first and moved in: emplacing from the characters would build a whole variant and move it
+            data_.emplace<std::string>(std::string(text, size));
     }
     void assignNull() { data_.emplace<std::monostate>(); }
     // A readable form for logs and test messages.
