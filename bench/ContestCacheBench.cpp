@@ -1,6 +1,8 @@
 // The contest cache against raw SQLite on the same rows, in the same run: 50 contests with a page of 200
 // entries each, written (one page a transaction, then the contest list) and read back into entry objects.
 //
+//   ContestCache/Paired         both sides' rounds below in every iteration, taking turns to go first
+//                               ("cache/raw": the cache's share of the raw speed, the goal's figure)
 //   ContestCache/WriteAndRead   BGVCacheHelper: setMatchData x50 and setMatchList through the serial work
 //                               queue until every save is merged, then getMatchDataByID x50 and
 //                               getMatchList on the main thread
@@ -12,14 +14,18 @@
 // Every round writes new counters into every entry (two sets of pages taken in turn), as a refresh from the
 // server does, so neither side can skip a write of unchanged rows.
 //
-// Goal: the cache runs at least half as fast as raw SQLite (time ratio <= 2). Real time counts, since
-// the writes wait for the disk on another thread.
+// The raw side is set up as a careful user would: one connection, every statement prepared once and kept
+// across rounds, WAL with synchronous FULL like the store, and the store's group flush.
+//
+// Goal: the cache runs at least 0.7 of the raw speed in the paired run ("cache/raw" >= 0.7, time ratio
+// <= 1.43). Real time counts, since the writes wait for the disk on another thread.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +33,7 @@
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
 
@@ -130,6 +137,30 @@ private:
     std::unique_ptr<core::AppHomeScope> home_;
 };
 
+// One round of the cache: the pages and the contest list queued, the queue run until every save is merged,
+// then read back on the main thread. Answers the rows read (0 when the queue did not finish).
+size_t cacheRound(const std::vector<std::shared_ptr<MWGVData>>& pages,
+                  const std::shared_ptr<MWGVData>& list) {
+    for (int c = 1; c <= kContests; ++c)
+        BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+    BGVCacheHelper::setMatchList(list);
+    if (!drainQueue()) return 0;
+    size_t read = 0;
+    for (int c = 1; c <= kContests; ++c) {
+        auto page = BGVCacheHelper::getMatchDataByID(c, 3);
+        read += page ? page->itemList.size() : 0;
+    }
+    auto contests = BGVCacheHelper::getMatchList();
+    read += contests ? contests->matchList.size() : 0;
+    return read;
+}
+
+void closeCacheStore() {
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
 void ContestCacheWriteAndRead(benchmark::State& state) {
     TempHome home;
     openCacheStore();
@@ -137,25 +168,12 @@ void ContestCacheWriteAndRead(benchmark::State& state) {
     const auto list = makeContestList();
     size_t read = 0;
     size_t round = 0;
-    for (auto _ : state) {
-        const auto& pages = rounds[round++ % 2];
-        for (int c = 1; c <= kContests; ++c)
-            BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
-        BGVCacheHelper::setMatchList(list);
-        if (!drainQueue()) state.SkipWithError("the work queue did not finish");
-        for (int c = 1; c <= kContests; ++c) {
-            auto page = BGVCacheHelper::getMatchDataByID(c, 3);
-            read += page ? page->itemList.size() : 0;
-        }
-        auto contests = BGVCacheHelper::getMatchList();
-        read += contests ? contests->matchList.size() : 0;
-    }
+    for (auto _ : state)
+        read += cacheRound(rounds[round++ % 2], list);
     if (read != static_cast<size_t>(state.iterations()) * (kContests * kEntries + kContests))
         state.SkipWithError("rows missing");
     state.SetItemsProcessed(static_cast<int64_t>(read));
-    MWSingleOperationQueue::destoryQueue();
-    core::RunLoop::main()->clear();
-    GWStore::resetRegistry();
+    closeCacheStore();
 }
 
 // The two halves apart: the queued writes until merged, and the reads of a written cache.
@@ -170,9 +188,7 @@ void ContestCacheWrite(benchmark::State& state) {
             BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
         if (!drainQueue()) state.SkipWithError("the work queue did not finish");
     }
-    MWSingleOperationQueue::destoryQueue();
-    core::RunLoop::main()->clear();
-    GWStore::resetRegistry();
+    closeCacheStore();
 }
 
 void ContestCacheRead(benchmark::State& state) {
@@ -186,9 +202,7 @@ void ContestCacheRead(benchmark::State& state) {
         for (int c = 1; c <= kContests; ++c)
             benchmark::DoNotOptimize(BGVCacheHelper::getMatchDataByID(c, 3));
     }
-    MWSingleOperationQueue::destoryQueue();
-    core::RunLoop::main()->clear();
-    GWStore::resetRegistry();
+    closeCacheStore();
 }
 
 // ---- Raw SQLite: the same rows, hand-written ----
@@ -215,12 +229,15 @@ std::string photosText(const std::vector<std::string>& photos) {
     return core::Json(photos).dump();
 }
 
-void RawSqliteWriteAndRead(benchmark::State& state) {
-    TempHome home;
-    sqlite3* db = nullptr;
-    sqlite3_open((home.dir() + "/raw.sqlite").c_str(), &db);
-    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-    exec(db, "CREATE TABLE record (recordID INTEGER PRIMARY KEY, recordName TEXT, duration INTEGER, audioUrl "
+// The raw side: one connection and its statements, prepared once and kept across rounds as a careful caller
+// keeps them.
+class RawContestCache {
+public:
+    explicit RawContestCache(const std::string& path) {
+        sqlite3_open(path.c_str(), &db);
+        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        exec(db,
+             "CREATE TABLE record (recordID INTEGER PRIMARY KEY, recordName TEXT, duration INTEGER, audioUrl "
              "TEXT, picUrl TEXT, iconPicUrl TEXT, basepicurl TEXT, zoompicurl TEXT, author TEXT, authorID "
              "INTEGER, babyAge INTEGER, babyGender INTEGER, perPraiseCount INTEGER, perPlayCount INTEGER, "
              "audioCreateTime INTEGER, gameCount INTEGER, gamePraise INTEGER, shareCount INTEGER, shareURL "
@@ -232,30 +249,36 @@ void RawSqliteWriteAndRead(benchmark::State& state) {
              "CREATE INDEX rank_record_rank ON rank_record (rankID, rankType);"
              "CREATE TABLE match (matchID INTEGER PRIMARY KEY, title TEXT, titles TEXT, desc TEXT, picUrl "
              "TEXT, beginTime REAL, endTime REAL, audioInfoUrl TEXT, sort INTEGER);");
-    sqlite3_stmt *putRecord = nullptr, *putRank = nullptr, *dropLinks = nullptr, *putLink = nullptr,
-                 *getRecords = nullptr, *getRank = nullptr, *putMatch = nullptr, *getMatches = nullptr;
-    sqlite3_prepare_v2(
-        db, "INSERT OR REPLACE INTO record VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
-        &putRecord, nullptr);
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rank VALUES (?,?,?,?,?)", -1, &putRank, nullptr);
-    sqlite3_prepare_v2(db, "DELETE FROM rank_record WHERE rankID=? AND rankType=?", -1, &dropLinks, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO rank_record VALUES (?,?,?)", -1, &putLink, nullptr);
-    sqlite3_prepare_v2(db, "SELECT stamp, total FROM rank WHERE rankID=? AND rankType=?", -1, &getRank,
-                       nullptr);
-    sqlite3_prepare_v2(
-        db,
-        "SELECT r.* FROM rank_record l JOIN record r ON r.recordID = l.recordID WHERE l.rankID=? "
-        "AND l.rankType=? ORDER BY l.rowid",
-        -1, &getRecords, nullptr);
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO match VALUES (?,?,?,?,?,?,?,?,?)", -1, &putMatch, nullptr);
-    sqlite3_prepare_v2(db, "SELECT * FROM match ORDER BY sort", -1, &getMatches, nullptr);
+        sqlite3_prepare_v2(
+            db, "INSERT OR REPLACE INTO record VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            -1, &putRecord, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rank VALUES (?,?,?,?,?)", -1, &putRank, nullptr);
+        sqlite3_prepare_v2(db, "DELETE FROM rank_record WHERE rankID=? AND rankType=?", -1, &dropLinks,
+                           nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO rank_record VALUES (?,?,?)", -1, &putLink, nullptr);
+        sqlite3_prepare_v2(db, "SELECT stamp, total FROM rank WHERE rankID=? AND rankType=?", -1, &getRank,
+                           nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT r.* FROM rank_record l JOIN record r ON r.recordID = l.recordID WHERE l.rankID=? "
+            "AND l.rankType=? ORDER BY l.rowid",
+            -1, &getRecords, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO match VALUES (?,?,?,?,?,?,?,?,?)", -1, &putMatch,
+                           nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM match ORDER BY sort", -1, &getMatches, nullptr);
+    }
+    ~RawContestCache() {
+        for (auto* st : {putRecord, putRank, dropLinks, putLink, getRecords, getRank, putMatch, getMatches})
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    RawContestCache(const RawContestCache&) = delete;
+    RawContestCache& operator=(const RawContestCache&) = delete;
 
-    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
-    const auto list = makeContestList();
-    size_t read = 0;
-    size_t round = 0;
-    for (auto _ : state) {
-        const auto& pages = rounds[round++ % 2];
+    // One round: the pages and the contest list written, then read back into entry objects. Answers the
+    // rows read.
+    size_t round(const std::vector<std::shared_ptr<MWGVData>>& pages, const std::shared_ptr<MWGVData>& list) {
+        size_t read = 0;
         // One flush for the round's 51 commits, as the cache's work queue flushes a batch of saves: the
         // commits unflushed, then the WAL and the main file flushed once (synchronous back to FULL and a
         // passive checkpoint).
@@ -397,17 +420,57 @@ void RawSqliteWriteAndRead(benchmark::State& state) {
         }
         sqlite3_reset(getMatches);
         read += contests->matchList.size();
+        return read;
     }
+
+private:
+    sqlite3* db = nullptr;
+    sqlite3_stmt *putRecord = nullptr, *putRank = nullptr, *dropLinks = nullptr, *putLink = nullptr,
+                 *getRecords = nullptr, *getRank = nullptr, *putMatch = nullptr, *getMatches = nullptr;
+};
+
+void RawSqliteWriteAndRead(benchmark::State& state) {
+    TempHome home;
+    RawContestCache raw(home.dir() + "/raw.sqlite");
+    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
+    const auto list = makeContestList();
+    size_t read = 0;
+    size_t round = 0;
+    for (auto _ : state)
+        read += raw.round(rounds[round++ % 2], list);
     if (read != static_cast<size_t>(state.iterations()) * (kContests * kEntries + kContests))
         state.SkipWithError("rows missing");
     state.SetItemsProcessed(static_cast<int64_t>(read));
-    for (auto* st : {putRecord, putRank, dropLinks, putLink, getRecords, getRank, putMatch, getMatches})
-        sqlite3_finalize(st);
-    sqlite3_close(db);
+}
+
+// Both sides' rounds in every iteration, taking turns to go first, so that a busy machine slows both alike;
+// each side writes the other set of pages than it wrote last. "cache/raw" is the cache's share of the raw
+// speed (the goal's figure).
+void ContestCachePaired(benchmark::State& state) {
+    TempHome home;
+    openCacheStore();
+    RawContestCache raw(home.dir() + "/raw.sqlite");
+    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
+    const auto list = makeContestList();
+    constexpr size_t kRoundRows = kContests * kEntries + kContests;
+    auto timed = [&](const std::function<size_t()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t read = work();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return read == kRoundRows ? seconds : -1.0;
+    };
+    size_t cacheRounds = 0, rawRounds = 0;
+    bench_support::timeInTurns(
+        state, "cache", [&] { return timed([&] { return cacheRound(rounds[cacheRounds++ % 2], list); }); },
+        "raw", [&] { return timed([&] { return raw.round(rounds[rawRounds++ % 2], list); }); },
+        kRoundRows / 1000.0, {}, "krows");
+    closeCacheStore();
 }
 
 } // namespace
 
+BENCHMARK(ContestCachePaired)->Name("ContestCache/Paired")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(ContestCacheWriteAndRead)
     ->Name("ContestCache/WriteAndRead")
     ->Unit(benchmark::kMillisecond)

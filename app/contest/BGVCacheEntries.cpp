@@ -6,18 +6,31 @@ namespace {
 
 constexpr uint8_t kEntriesVersion = 1;
 
+// Writes the fields at `out` when given one, else only counts them: one counting pass sizes the value,
+// then the writing pass fills it with no growth on the way.
 class EntryWriter {
 public:
-    explicit EntryWriter(store::Bytes& out) : out_(out) {}
-    void u8(uint8_t v) { out_.push_back(v); }
+    explicit EntryWriter(uint8_t* out = nullptr) : out_(out) {}
+    size_t size() const { return size_; }
+    void u8(uint8_t v) {
+        if (out_) out_[size_] = v;
+        ++size_;
+    }
     void u32(uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8)
-            out_.push_back(static_cast<uint8_t>(v >> shift));
+        if (out_) {
+            uint8_t* p = out_ + size_;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            p[3] = static_cast<uint8_t>(v >> 24);
+        }
+        size_ += 4;
     }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void text(const std::string& s) {
         u32(static_cast<uint32_t>(s.size()));
-        out_.insert(out_.end(), s.begin(), s.end());
+        if (out_ && !s.empty()) std::memcpy(out_ + size_, s.data(), s.size());
+        size_ += s.size();
     }
     void optText(const std::optional<std::string>& s) {
         u8(s ? 1 : 0);
@@ -25,7 +38,8 @@ public:
     }
 
 private:
-    store::Bytes& out_;
+    uint8_t* out_;
+    size_t size_ = 0;
 };
 
 // Reads what EntryWriter wrote; after the first read past the end every read fails and answers zero.
@@ -71,10 +85,9 @@ private:
 
 } // namespace
 
-store::Bytes encodeCacheEntries(const std::vector<const MWGVMetaData*>& entries) {
-    store::Bytes out;
-    out.reserve(1 + 4 + entries.size() * 512);
-    EntryWriter w(out);
+namespace {
+
+void writeEntries(EntryWriter& w, const std::vector<const MWGVMetaData*>& entries) {
     w.u8(kEntriesVersion);
     w.u32(static_cast<uint32_t>(entries.size()));
     for (const MWGVMetaData* e : entries) {
@@ -111,6 +124,16 @@ store::Bytes encodeCacheEntries(const std::vector<const MWGVMetaData*>& entries)
         w.u32(e->onLineDate);
         w.optText(e->summary);
     }
+}
+
+} // namespace
+
+store::Bytes encodeCacheEntries(const std::vector<const MWGVMetaData*>& entries) {
+    EntryWriter counter;
+    writeEntries(counter, entries);
+    store::Bytes out(counter.size());
+    EntryWriter w(out.data());
+    writeEntries(w, entries);
     return out;
 }
 

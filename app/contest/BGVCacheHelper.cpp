@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -101,11 +102,13 @@ std::shared_ptr<MWGVMetaData> cacheEntryFromRecord(store::ManagedObject& record)
 }
 
 // What a write did to the entries: the records linked (each once), the ids in list order, the entries
-// as they now read back (in list order), and the records that existed before and changed.
+// as they now read back (in list order: the written entries themselves, or a copy in `kept` where the
+// record kept its stored summary), and the records that existed before and changed.
 struct cacheUpserted {
     cacheObjects records;
     std::vector<int64_t> ids;
-    std::vector<MWGVMetaData> stored;
+    std::vector<const MWGVMetaData*> stored;
+    std::deque<MWGVMetaData> kept; // a deque: `stored` points into it while it grows
     cacheObjects changed;
 };
 
@@ -137,19 +140,18 @@ core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
             out.changed.push_back(record);
         out.ids.push_back(e.recordID);
         // The entry as the record now holds it: an empty summary keeps the stored one.
-        out.stored.push_back(e);
-        if (!e.summary || e.summary->empty()) out.stored.back().summary = cacheOptString(*record, "summary");
+        const MWGVMetaData* stored = &e;
+        if (!e.summary || e.summary->empty()) {
+            if (auto summary = cacheOptString(*record, "summary"); summary != e.summary) {
+                out.kept.push_back(e);
+                out.kept.back().summary = std::move(summary);
+                stored = &out.kept.back();
+            }
+        }
+        out.stored.push_back(stored);
         if (linked.insert(record.get()).second) out.records.push_back(record);
     }
     return {};
-}
-
-store::Bytes cacheEncode(const std::vector<MWGVMetaData>& entries) {
-    std::vector<const MWGVMetaData*> pointers;
-    pointers.reserve(entries.size());
-    for (const auto& e : entries)
-        pointers.push_back(&e);
-    return encodeCacheEntries(pointers);
 }
 
 // The members of an owner's to-many, read with one lookup of the keys and one fetch by key (their values
@@ -334,7 +336,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
         context->loadRelationship(upserted.records, "rankInfos");
         info->setObjects("theRecords", upserted.records);
         info->setValue("sort", stringFromIds(upserted.ids));
-        info->setValue("entries", cacheEncode(upserted.stored));
+        info->setValue("entries", encodeCacheEntries(upserted.stored));
         for (auto& r : upserted.changed)
             changed.push_back(std::move(r));
         if (kept.insert(info.get()).second) infos.push_back(info);
@@ -381,7 +383,7 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     context->loadRelationship(upserted.records, "ranks");
     page->setObjects("theRecords", upserted.records);
     page->setValue("sort", stringFromIds(upserted.ids));
-    page->setValue("entries", cacheEncode(upserted.stored));
+    page->setValue("entries", encodeCacheEntries(upserted.stored));
     cacheDeleteOrphanRecords(context, dropped);
     cacheRefreshOtherOwners(context, upserted.changed, {page.get()});
     return cacheSave(context);

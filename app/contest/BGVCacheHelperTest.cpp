@@ -284,6 +284,37 @@ TEST(BGVCacheEntriesTest, EntriesComeBackAsWrittenAndDamagedValuesAreRefused) {
     EXPECT_FALSE(decodeCacheEntries(badPresence));
 }
 
+TEST(BGVCacheEntriesTest, TheValueHoldsItsFieldsInTheirFixedOrderAndWidths) {
+    // Files written earlier keep reading: the layout is fixed, byte for byte.
+    MWGVMetaData e;
+    e.recordID = 0x01020304;
+    e.recordName = "ab";
+    e.duration = -2;
+    e.userPhotos = {"p"};
+    e.onLineDate = 0xa0b0c0d0u;
+    e.summary = "";
+    const std::vector<uint8_t> want = {
+        1,    1,    0,    0,    0,           // version 1, one entry
+        4,    3,    2,    1,                 // recordID, little-endian
+        1,    2,    0,    0,    0, 'a', 'b', // recordName: present, its length, its bytes
+        0xfe, 0xff, 0xff, 0xff,              // duration -2
+        0,    0,    0,    0,    0, 0,        // audioUrl ... author absent
+        0,    0,    0,    0,                 // authorID
+        0,    0,                             // userName, babyName absent
+        0,    0,    0,    0,    0, 0,   0,   0, 0,   0, 0, 0, 0, 0, 0, 0,
+        0,    0,    0,    0,    0, 0,   0,   0,                           // babyAge ... verifyType
+        0,                                                                // reviewNote absent
+        0,    0,    0,    0,    0, 0,   0,   0, 0,   0, 0, 0, 0, 0, 0, 0, // creatTime ... sharecount
+        0,                                                                // shareURL absent
+        0,    0,    0,    0,                                              // commentNum
+        0,    0,                                                          // userDistrict, userFigure absent
+        1,    0,    0,    0,    1, 0,   0,   0, 'p',                      // one photo of one byte
+        0xd0, 0xc0, 0xb0, 0xa0,                                           // onLineDate
+        1,    0,    0,    0,    0,                                        // summary: present and empty
+    };
+    EXPECT_EQ(encodeCacheEntries({&e}), want);
+}
+
 TEST_F(BGVCacheHelperTest, AnEmptySummaryKeepsTheStoredOne) {
     auto first = std::make_shared<MWGVData>();
     first->itemList = {entry(3, "kept")};
