@@ -1,5 +1,6 @@
 #include "platform/store/Salvage.h"
 
+#include <cctype>
 #include <limits>
 #include <map>
 #include <optional>
@@ -60,6 +61,23 @@ public:
         sqlite3_finalize(st);
         return out;
     }
+    // The type a column of the table was declared with, in capitals ("" when there is no such column).
+    std::string declaredType(const std::string& table, const std::string& column) const {
+        std::string out;
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "PRAGMA table_info(" + quote(table) + ")";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                if (column == reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) {
+                    const auto* type = sqlite3_column_text(st, 2);
+                    out = type ? reinterpret_cast<const char*>(type) : "";
+                    for (auto& c : out)
+                        c = char(std::toupper(static_cast<unsigned char>(c)));
+                    break;
+                }
+        sqlite3_finalize(st);
+        return out;
+    }
     bool hasIndex(const std::string& index) const {
         sqlite3_stmt* st = nullptr;
         bool found = false;
@@ -77,12 +95,16 @@ private:
 };
 
 // Copies the rows of one query of the source into the target table. The first column is the row's
-// integer key where the table has one.
+// integer key where the table has one. `textColumns` marks the columns declared TEXT: SQLite turns every
+// number written into such a column into text, so a number read from one is a row whose bytes were
+// damaged (its values read shifted, one column's into the next); such a row is left behind, not copied
+// with its values in the wrong places.
 class TableCopier {
 public:
     TableCopier(const Source& source, Database& into, const std::string& table,
-                const std::vector<std::string>& columns)
-        : source_(source), columns_(columns) {
+                const std::vector<std::string>& columns, std::vector<bool> textColumns = {})
+        : source_(source), columns_(columns), textColumns_(std::move(textColumns)) {
+        textColumns_.resize(columns.size(), false);
         std::string marks;
         for (size_t i = 0; i < columns.size(); ++i)
             marks += i ? ", ?" : "?";
@@ -97,6 +119,7 @@ public:
     TableCopier& operator=(const TableCopier&) = delete;
     bool usable() const { return insert_ != nullptr; }
     size_t copied() const { return copied_; }
+    size_t leftDamaged() const { return leftDamaged_; }
 
     // Runs the query (binding the integers given) and copies every row it gives. Answers whether it ran
     // to its end; `first`/`last` get the keys of the first and last rows read (when any).
@@ -124,6 +147,13 @@ public:
 
 private:
     void copyRow(sqlite3_stmt* row) {
+        for (int i = 0; i < int(columns_.size()); ++i) {
+            const int type = sqlite3_column_type(row, i);
+            if (textColumns_[size_t(i)] && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+                ++leftDamaged_;
+                return;
+            }
+        }
         sqlite3_stmt* ins = insert_->raw();
         sqlite3_reset(ins);
         for (int i = 0; i < int(columns_.size()); ++i)
@@ -134,9 +164,11 @@ private:
 
     const Source& source_;
     std::vector<std::string> columns_;
+    std::vector<bool> textColumns_;
     std::shared_ptr<Statement> insert_;
     std::map<std::string, sqlite3_stmt*> queries_;
     size_t copied_ = 0;
+    size_t leftDamaged_ = 0;
 };
 
 // A table keyed by Z_PK (an integer row key). Answers whether it read without meeting damage.
@@ -200,14 +232,21 @@ SalvageReport salvageDatabase(const std::string& damagedPath, Database& into, co
         const auto have = source.columns(table);
         if (!have.count("Z_PK")) continue;
         std::vector<std::string> columns{"Z_PK"};
-        for (const auto& a : e->attributes)
-            if (!a.transient && have.count(a.name)) columns.push_back(a.name);
+        std::vector<bool> textColumns{false};
+        for (const auto& a : e->attributes) {
+            if (a.transient || !have.count(a.name)) continue;
+            columns.push_back(a.name);
+            textColumns.push_back(source.declaredType(table, a.name) == "TEXT");
+        }
         for (const auto* r : e->toOnes())
             if (have.count("Z_" + r->name)) columns.push_back("Z_" + r->name);
-        TableCopier copier(source, into, table, columns);
+        TableCopier copier(source, into, table, columns, textColumns);
         if (!copier.usable()) continue;
         ++report.tables;
-        if (!salvageKeyedTable(copier, table, columns)) ++report.damagedTables;
+        const bool whole = salvageKeyedTable(copier, table, columns);
+        if (!whole || copier.leftDamaged() > 0) ++report.damagedTables;
+        if (copier.leftDamaged() > 0)
+            LOG_WARN("store", copier.leftDamaged() << " damaged rows of " << table << " left behind");
         report.rows += copier.copied();
         for (const auto& r : e->relationships)
             if (r.storedInJoinTable() && r.ownsJoinTable) linkTables.insert(r.joinTable);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "platform/store/Context.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTestSupport.h"
@@ -67,6 +69,55 @@ TEST(StoreDamageTest, AFileWhosePagesDoNotAllReadIsSetAsideAndWhatReadsIsKept) {
     EXPECT_GT(kept, 150u);
     EXPECT_LT(kept, 200u);
     EXPECT_EQ(report.salvage.rows, kept);
+    store->reset();
+}
+
+// Flipped bits in a row's header make its values read shifted, one column's value in the next: a number
+// then reads from a text column, which SQLite never stores. Such a row is left behind by the salvage (the
+// owner rebuilds it from its own files), not kept with its values in the wrong columns.
+TEST(StoreDamageTest, ARowReadingANumberFromATextColumnIsLeftBehind) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "Library.sqlite").string();
+    writeStories(path, 200);
+    {
+        // Row 150's name becomes the number 3.25 (declared without a type for the write, as a damaged
+        // row's header makes it read), and the table is declared as it was again.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* sql = "PRAGMA writable_schema = ON;"
+                          "UPDATE sqlite_master SET sql = replace(sql, '\"name\" TEXT', '\"name\" BLOB') "
+                          "WHERE name = 'ZStory';";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sql = "UPDATE ZStory SET name = 3.25 WHERE Z_PK = 150;"
+              "PRAGMA writable_schema = ON;"
+              "UPDATE sqlite_master SET sql = replace(sql, '\"name\" BLOB', '\"name\" TEXT') "
+              "WHERE name = 'ZStory';";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // A page in the middle turns to noise as well, so that the file is set aside and salvaged.
+    const uint64_t size = fs::file_size(path);
+    overwrite(path, (size / 4096 / 2) * 4096, std::string(4096, '\x5a'));
+
+    auto store = Store::create(path, checkedModel());
+    ASSERT_TRUE(store->open());
+    const OpenReport report = store->openReport();
+    ASSERT_TRUE(report.damaged());
+    auto rows = store->mainContext()->execute(FetchRequest("Story"));
+    ASSERT_TRUE(rows.ok());
+    bool sawNeighbour = false, sawDamaged = false;
+    for (const auto& o : rows.value()) {
+        const auto id = o->value("storyID").toInteger();
+        sawNeighbour = sawNeighbour || id == 151;
+        sawDamaged = sawDamaged || id == 150;
+        if (id == 151) EXPECT_EQ(o->value("name").toString().substr(0, 8), "story151");
+    }
+    EXPECT_TRUE(sawNeighbour) << rows.value().size() << " rows";
+    EXPECT_FALSE(sawDamaged) << "the row whose name read as a number was copied";
+    EXPECT_EQ(report.salvage.rows, rows.value().size());
     store->reset();
 }
 
