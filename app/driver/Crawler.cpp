@@ -198,9 +198,8 @@ bool Crawler::Impl::startPhase() {
         return true;
     }
     if (auto why = background.start(); !why.empty()) {
-        result.notes.push_back(std::string("the ") + crawlPhaseName(options.phase) +
-                               " phase did not start: " + why);
-        log(result.notes.back());
+        result.phaseError = why;
+        log(std::string("the ") + crawlPhaseName(options.phase) + " phase did not start: " + why);
         return false;
     }
     log(std::string("the ") + crawlPhaseName(options.phase) + " phase's work started");

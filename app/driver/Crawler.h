@@ -198,6 +198,7 @@ struct CrawlResult {
     std::vector<CrawlErrorView> errorViews; // streaming and downloading phases: one per screen and text
     // What the phase did to keep its work going: stories started again, download queues queued again.
     int phaseRestarts = 0;
+    std::string phaseError; // why the phase's work did not start ("" when it did, or for the plain crawl)
     std::vector<std::string> externalLinks; // addresses the app asked to open
     std::vector<std::string> skipped;       // actions left out, with why
     std::vector<std::string> divergences;   // replays that did not arrive where they did before

@@ -204,6 +204,7 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
     }
     return {{"phase", crawlPhaseName(result.phase)},
             {"phaseRestarts", result.phaseRestarts},
+            {"phaseError", result.phaseError},
             {"seed", result.seed},
             {"firstStart", result.firstStart},
             {"budget", result.budget},
@@ -241,7 +242,8 @@ std::string reportMarkdownOf(const CrawlResult& result, const CrawlVerdict& verd
     md << "# Crawl report\n\n";
     if (result.phase != CrawlPhase::Plain) {
         md << "Phase: " << crawlPhaseName(result.phase) << " (its work started again " << result.phaseRestarts
-           << " times).\n\n";
+           << " times" << (result.phaseError.empty() ? "" : "; it did not start: " + result.phaseError)
+           << ").\n\n";
     }
     md << "Seed " << result.seed << ", budget " << result.budget << " steps: " << result.steps << " steps ("
        << result.replays << " returns to the start), " << result.screens.size() << " screens, "
@@ -494,6 +496,9 @@ std::vector<std::string> CrawlVerdict::reasons() const {
     for (const auto& h : hangs) {
         out.push_back("hang on " + h.screen + " after " + h.action + ": still busy with " + h.waitingFor);
     }
+    if (!phaseError.empty()) {
+        out.push_back("the phase's work did not start: " + phaseError);
+    }
     for (const auto& e : errorViews) {
         out.push_back("error view on " + e.screen + " after " + e.action + " while the server is up: \"" +
                       e.text + "\" (" + e.viewPath + ")");
@@ -533,6 +538,7 @@ CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists,
             verdict.hangs.push_back(h);
         }
     }
+    verdict.phaseError = result.phaseError;
     for (const auto& e : result.errorViews) {
         if (!crawlErrorViewAllowed(e, lists.allowedErrorViews)) {
             verdict.errorViews.push_back(e);

@@ -70,6 +70,7 @@ struct CrawlVerdict {
     std::vector<ui::AuditListEntry> stale;
     std::vector<CrawlHang> hangs;           // hangs not on the allowed list
     std::vector<CrawlErrorView> errorViews; // error views not on the allowed list
+    std::string phaseError;                 // the phase's work did not start (CrawlResult::phaseError)
     // Coverage (when the lists hold an unreachable list and the crawl explored everything it found).
     bool coverageJudged = false;
     std::string coverageNote;                          // why coverage was not judged ("" when it was)
@@ -78,7 +79,7 @@ struct CrawlVerdict {
     std::map<std::string, std::string> unreachableWhy; // the list's reasons, for the report
     bool ok() const {
         return unexpected.empty() && stale.empty() && hangs.empty() && errorViews.empty() &&
-               unlisted.empty() && reachedButListed.empty();
+               phaseError.empty() && unlisted.empty() && reachedButListed.empty();
     }
     // One line each, for people: why the crawl failed.
     std::vector<std::string> reasons() const;

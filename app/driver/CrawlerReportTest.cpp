@@ -143,6 +143,14 @@ TEST(CrawlReportTest, AnErrorViewFailsTheCrawlUnlessTheAllowedListNamesIt) {
     EXPECT_EQ(verdict.reasons().size(), 2u);
 
     EXPECT_FALSE(CrawlLists::parse("Radio | error-view | * |\n", "").ok()) << "an entry needs its reason";
+
+    // A phase whose work did not start (the server did not answer) reached nothing: that fails too.
+    CrawlResult unstarted;
+    unstarted.phase = CrawlPhase::Downloading;
+    unstarted.phaseError = "the downloaded stories: the story servant did not answer";
+    auto fresh = CrawlLists::parse(allowed, "");
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_FALSE(judgeCrawl(unstarted, *fresh, {}).ok());
 }
 
 TEST(CrawlReportTest, AClassIsReachedThroughASubclassOrAContainerShownOnScreen) {
