@@ -9,7 +9,9 @@
 // BM_Download50_CurlKeepAlive_Ratio and BM_Download50_CurlFresh_Ratio pair the engine in the same way with
 // plain libcurl writing the same 150 files one after another: one easy handle reused for every file (its
 // connection kept alive), and a new easy handle per file; BM_CurlKeepAlive50 runs the kept-alive peer alone
-// (to profile it by itself).
+// (to profile it by itself). The peer is set up as a user who tuned it would: the same receive buffer as the
+// app's client gives file downloads (CURLOPT_BUFFERSIZE 256 KiB) and writes buffered in 1 MiB pieces (a
+// stdio buffer of that size, reused). Goal: engine/curl_keepalive at least 0.9.
 // BM_ResumeChecks50_Ratio measures what the resume checks (the validator kept beside each partial story
 // file) cost a normal download: the same stories with and without them, in turns.
 //
@@ -246,12 +248,20 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
     return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
 }
 
+// The peer as a user who tuned it would call it: the receive buffer of the app's client for files (256 KiB)
+// and writes buffered in pieces of 1 MiB (the stdio buffer), with the one handle of the caller.
+constexpr long kCurlReceiveBufferBytes = 256 * 1024;
+constexpr size_t kCurlWriteBufferBytes = 1u << 20;
+
 // One file into `destination` with `easy` (reused as it is: its connection stays open between calls).
 bool curlToFile(CURL* easy, const std::string& url, const fs::path& destination, size_t expected) {
     FILE* out = std::fopen(destination.c_str(), "wb");
     if (!out) return false;
+    static thread_local std::vector<char> writeBuffer(kCurlWriteBufferBytes); // reused: fresh pages are slow
+    std::setvbuf(out, writeBuffer.data(), _IOFBF, writeBuffer.size());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeToFile);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
     const CURLcode code = curl_easy_perform(easy);

@@ -228,25 +228,27 @@ std::optional<std::string> MWDownLoadManager::completePlayCacheFile(const std::s
     if (fs::exists(finishedPath, ec)) {
         return std::nullopt; // never replaced
     }
-    const core::Json list = MWPlayCache::readCacheList();
+    // The file first, then the list: this runs on the network thread as each story's main file is about to
+    // go out, and one look at a file that is usually absent costs far less than reading and parsing the
+    // play cache's list for every story.
     if (video) {
-        if (!listHolds(list, storyID + "_save.mp4")) {
-            return std::nullopt;
-        }
         std::string source = MWUtilityClass::getVideoCacheFolderPath() + "/" + storyID + "_save.mp4";
         const uint64_t size = fs::file_size(source, ec);
+        if (ec || size == 0) {
+            return std::nullopt;
+        }
         const uint64_t expected = recordedVideoLength(storyID);
-        if (ec || expected == 0 || size != expected) {
+        if (expected == 0 || size != expected) {
             return std::nullopt; // only a complete video is taken
+        }
+        if (!listHolds(MWPlayCache::readCacheList(), storyID + "_save.mp4")) {
+            return std::nullopt;
         }
         return source;
     }
-    if (!listHolds(list, storyID)) {
-        return std::nullopt;
-    }
     // The stream player's complete high-quality file: Documents/cacheFolder/cache_0_<id>.mp3.
     std::string source = MWUtilityClass::fileWithCacheFolderPath("cache_0_" + storyID + ".mp3");
-    if (!fs::is_regular_file(source, ec)) {
+    if (!fs::is_regular_file(source, ec) || !listHolds(MWPlayCache::readCacheList(), storyID)) {
         return std::nullopt;
     }
     return source;

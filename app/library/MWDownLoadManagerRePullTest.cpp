@@ -170,6 +170,36 @@ TEST_F(MWDownLoadManagerRePullTest, OnlyACompleteVideoCacheIsTakenAndAnExistingF
     EXPECT_FALSE(exists(MWUtilityClass::fileWithPath("7802_0.mp3")));
 }
 
+// A cache file is taken only while the play cache's list holds it (a file the list has dropped may be one
+// the stream player is rewriting), and a listed name without its file takes nothing.
+TEST_F(MWDownLoadManagerRePullTest, APlayCacheFileIsTakenOnlyWhileTheListHoldsIt) {
+    auto engine = Engine::sharedInstance();
+    const std::string videoCache = MWUtilityClass::getVideoCacheFolderPath() + "/7811_save.mp4";
+    writeFile(videoCache, "0123456789");
+    ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID("7811", 10));
+    writeFile(homeDir_.str() + "/Documents/cacheFolder/cache_0_7812.mp3", "cache of 7812");
+    // Listed without a file: 7813 (audio) and 7814 (video).
+    ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID("7814", 10));
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7813", "7814_save.mp4"})));
+    auto video = serveStory(7811, "v");
+    video->setIsVideo(true);
+    auto audio = serveStory(7812, "a");
+    auto listedAudio = serveStory(7813, "a");
+    auto listedVideo = serveStory(7814, "v");
+    listedVideo->setIsVideo(true);
+    for (const auto& story : {video, audio, listedAudio, listedVideo}) {
+        EXPECT_FALSE(engine->tryDownLoadCacheStory(story)) << story->storyID();
+    }
+    EXPECT_FALSE(exists(MWUtilityClass::fileWithPath("7811.mp4")));
+    EXPECT_FALSE(exists(MWUtilityClass::fileWithPath("7812_0.mp3")));
+
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7811_save.mp4", "7812"})));
+    EXPECT_TRUE(engine->tryDownLoadCacheStory(video));
+    EXPECT_TRUE(engine->tryDownLoadCacheStory(audio));
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7811.mp4")), "0123456789");
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7812_0.mp3")), "cache of 7812");
+}
+
 // The stream player reports a complete high-quality cache file (from its own thread). The story being
 // fetched is taken over from the cache at once; another story of the list only gets a copy in the caches
 // folder and still downloads from the server.
