@@ -174,7 +174,7 @@ TEST(ScreenAuditListsTest, LoadReadsBothFilesAndNamesTheOneThatFails) {
 }
 
 TEST(ScreenAuditListsTest, RuleNamesReadBack) {
-    for (int i = 0; i <= static_cast<int>(AuditRule::SmallTouchTarget); ++i) {
+    for (int i = 0; i <= static_cast<int>(AuditRule::TakesNoInput); ++i) {
         const auto rule = static_cast<AuditRule>(i);
         EXPECT_EQ(auditRuleFromName(auditRuleName(rule)), rule);
     }
