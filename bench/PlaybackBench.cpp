@@ -9,8 +9,12 @@
 //   (its own CPU time, counted apart). Both sides so decode a second of audio after a second asleep, under
 //   the same load of the machine at the same moments; "ratio" is player / paced decoder, the player's CPU
 //   being its threads' and its work on the main thread ("main_cpu_ms_per_min": the main thread's time less
-//   the paced decoding); "ratio_threads" leaves the main thread's share out. Goal: ratio <= 2
-//   (the rest is waking up: the decoding is the same). For reference, "mpg123_burst_cpu_ms_per_min" is the
+//   the paced decoding); "ratio_threads" leaves the main thread's share out. The peer is set up as a careful
+//   user would: one mpg123 handle kept for the whole story (media::Mp3Decoder, the decoder the queue uses),
+//   one reused sample buffer, the player's own 2048-byte pieces. Goal: ratio <= 1.2 (the decoding is the
+//   same; the rest is waking up and handing buffers over). Note that the paced decoding's own wake-ups (its
+//   timer, once a second) fall into the main thread's time, which counts as the player's: on a loaded
+//   machine they weigh. For reference, "mpg123_burst_cpu_ms_per_min" is the
 //   same bytes decoded in one go right after (warm caches, the best mpg123 can do; it moves with the load of
 //   the moment) and "ratio_burst" the player against it.
 // - BM_PlayTenMinuteStory: a 10-minute story held in memory is played by SoundPipe (parser, 16 queue
