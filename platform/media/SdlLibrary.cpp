@@ -115,6 +115,13 @@ int SDL_PollEvent(SDL_Event* event) {
 int SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
     return STORYAPP_SDL(SDL_WaitEventTimeout)(event, timeout);
 }
+// The test driver's input through the window (the tour and the crawl with --window).
+int SDL_PushEvent(SDL_Event* event) {
+    return STORYAPP_SDL(SDL_PushEvent)(event);
+}
+Uint32 SDL_GetWindowID(SDL_Window* window) {
+    return STORYAPP_SDL(SDL_GetWindowID)(window);
+}
 void SDL_StartTextInput(void) {
     STORYAPP_SDL(SDL_StartTextInput)();
 }
