@@ -32,7 +32,8 @@ std::optional<CrawlPhase> crawlPhaseFromName(const std::string& name) {
     return std::nullopt;
 }
 
-std::string crawlKnownSection(CrawlPhase phase) {
+std::string crawlKnownSection(CrawlPhase phase, bool window) {
+    if (window && phase == CrawlPhase::Plain) return "# crawl-window";
     return phase == CrawlPhase::Plain ? "# crawl" : std::string("# crawl-") + crawlPhaseName(phase);
 }
 
@@ -63,8 +64,8 @@ CrawlEnvironment::~CrawlEnvironment() {
 int runCrawl(const CrawlOptions& options) {
     CrawlLists lists;
     if (!options.allowedList.empty() || !options.knownList.empty()) {
-        auto loaded =
-            CrawlLists::load(options.allowedList, options.knownList, crawlKnownSection(options.phase));
+        auto loaded = CrawlLists::load(options.allowedList, options.knownList,
+                                       crawlKnownSection(options.phase, options.window));
         if (!loaded) {
             std::fprintf(stderr, "storyapp: %s\n", loaded.error().message.c_str());
             return 2;
@@ -89,8 +90,9 @@ int runCrawl(const CrawlOptions& options) {
         auto text = core::files::readAll(options.writeKnown).value_or("");
         if (auto written = core::files::writeAtomically(
                 options.writeKnown,
-                replaceKnownSection(text, crawlKnownSection(options.phase),
-                                    knownListLines(result, crawlKnownSection(options.phase))));
+                replaceKnownSection(
+                    text, crawlKnownSection(options.phase, options.window),
+                    knownListLines(result, crawlKnownSection(options.phase, options.window))));
             !written) {
             std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
             return 2;

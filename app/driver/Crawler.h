@@ -95,8 +95,8 @@ enum class CrawlPhase { Plain, Streaming, Downloading };
 const char* crawlPhaseName(CrawlPhase phase);
 std::optional<CrawlPhase> crawlPhaseFromName(const std::string& name);
 // The known list's section the phase's crawl is judged by and rewrites: "# crawl", "# crawl-streaming",
-// "# crawl-downloading".
-std::string crawlKnownSection(CrawlPhase phase);
+// "# crawl-downloading"; the plain crawl through the window (CrawlOptions::window): "# crawl-window".
+std::string crawlKnownSection(CrawlPhase phase, bool window = false);
 
 struct CrawlOptions {
     std::string outDir; // where the report and the pictures go (made when missing)
