@@ -399,7 +399,7 @@ bool SdlWindowHost::wholeFrameWanted(bool wasAnimating, int width, int height) {
     const bool changed = !(now == shown_);
     shown_ = std::move(now);
     // An animation moves things where no area says (the frame after its end puts them at rest).
-    return !partialFrames_ || fullRedraw_ || changed || turned_ || wasAnimating || animationsRunning();
+    return !partialFrames_ || fullRedraw_ || changed || turned_ || wasAnimating;
 }
 
 void SdlWindowHost::findPictureSequences() {
@@ -430,6 +430,10 @@ void SdlWindowHost::notePictureChanges() {
 
 void SdlWindowHost::drawFrame() {
     const bool wasAnimating = animating_;
+    // Read before drawing, on the clock the frame begins with: the clock goes on while the frame is drawn,
+    // and an animation that ends meanwhile is shown still under way by the views drawn before its end.
+    // The frame after shows it at rest.
+    const bool animatingAtStart = animationsRunning();
     needsRedraw_ = false;
     marksDrawn_ = View::displayMarkCount();
     lastFrame_ = std::chrono::steady_clock::now();
@@ -444,7 +448,7 @@ void SdlWindowHost::drawFrame() {
     // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): drawn into straight, and
     // kept between frames. Another layout is drawn whole into a picture that SDL converts.
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    bool whole = wholeFrameWanted(wasAnimating, target->w, target->h) || !direct;
+    bool whole = wholeFrameWanted(wasAnimating || animatingAtStart, target->w, target->h) || !direct;
     const DirtyAreas::Taken dirty = DirtyAreas::take();
     fullRedraw_ = false;
     // The changed areas in whole window pixels.
@@ -529,7 +533,7 @@ void SdlWindowHost::drawFrame() {
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
     }
     // An animation on screen needs the next frame too; a picture sequence, a frame when its picture turns.
-    animating_ = animationsRunning();
+    animating_ = animatingAtStart || animationsRunning();
     findPictureSequences();
 }
 
