@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kSortOrderCount = 3;
 constexpr double kEditBarHeight = MWMyStoryBaseController::kHeaderViewHeight;
+// The ground under the rows, as on the custom list's stories: a list of one story leaves most of the screen
+// to it, so it is a light grey and not the mid grey of 170 the rows would sit on like a void.
+const ui::Color kLocalListGround = ui::Color::rgb(240, 240, 240);
 
 MWLocalStoryController::BatchChooserMaker& batchChooserMaker() {
     static auto* maker = new MWLocalStoryController::BatchChooserMaker;
@@ -74,7 +77,7 @@ void MWLocalStoryController::viewDidLoad() {
     STORYAPP_DCHECK_MAIN_THREAD();
     MWMyStoryBaseController::viewDidLoad();
     auto root = view();
-    root->setBackgroundColor(ui::Color::lightGray());
+    root->setBackgroundColor(kLocalListGround);
     if (auto table = tableView()) {
         table->setFrame(root->bounds());
         table->setBackgroundColor(ui::Color::clear());

@@ -244,7 +244,9 @@ inline const std::vector<Picture>& pictureList() {
         {"cell_playing_icon", 20, 20, Style::Icon, 0xF29A2E, 0xFFFFFF, "♪"},
         {"cell_single_dark_video", 65, 55, Style::Frame, 0xFFFFFF, 0x2F2D2D, ""},
         {"cell_single_edge_audio", 60, 60, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
-        {"local_sort_arrow", 17, 44, Style::Icon, 0xF7F7F5, 0x6B6A98, "∨"},
+        // The local stories screen's sort arrow, right of its title on the blue bar: a white "v", the bar
+        // around it.
+        {"local_sort_arrow", 17, 17, Style::ChevronDown, 0, 0xFFFFFF, ""},
         {"myPage_custom_list_icon", 45, 45, Style::Icon, 0x938EC0, 0xFFFFFF, "列"},
         {"myPage_local_cell_selected_btn", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
         {"myPage_local_cell_unSelected_btn", 31, 31, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},

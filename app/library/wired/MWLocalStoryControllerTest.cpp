@@ -15,6 +15,8 @@
 #include "app/library/wired/LibraryScreenTestSupport.h"
 #include "app/player/MWPlayerHelper.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/testing/ScreenAudit.h"
 
 namespace mw_local_story_controller_test {
@@ -563,6 +565,43 @@ TEST_F(LocalStoryScreenTest, TicksOfStoriesGoneFromTheDeviceAreDropped) {
     ASSERT_TRUE(drainWorkQueue());
     EXPECT_EQ(idsOf(MWLocalStoryHandler::readStorysFromLocal()), std::vector<int64_t>{3});
     EXPECT_EQ(manager->audioCount(), audioBefore - 2);
+}
+
+} // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+uint32_t rgbAt(const ui::ImagePtr& picture, ui::Point p) {
+    return picture->pixel(static_cast<int>(2 * p.x), static_cast<int>(2 * p.y)) & 0xffffff;
+}
+
+// The sort arrow is a light "v" laid over the bar, which shows around it from the bar's top to its foot, and
+// the ground under the rows is a light grey. The pictures' looks: a pale box across the bar (the arrow
+// drawn as an icon on a card) and the dark grey of 170 under the rows were both read as faults.
+TEST_F(LocalStoryScreenTest, SortArrowLiesOnTheBarAndTheGroundUnderTheRowsIsLight) {
+    makeLocal({story(1)});
+    auto screen = open(0);
+    TestDriver::advance(0.5);
+    auto arrow = screen->arrow();
+    ASSERT_TRUE(arrow && TestDriver::isVisible(*arrow));
+    const ui::Rect box = arrow->convertRect(arrow->bounds(), nullptr);
+    const ui::Rect title =
+        screen->customTitleView()->convertRect(screen->customTitleView()->bounds(), nullptr);
+
+    const ui::ImagePtr picture = ui::Renderer::renderScreen(2.0);
+    ASSERT_TRUE(picture);
+    // The bar's own colour, beside the title view's left end (clear of the back button and the text).
+    const uint32_t bar = rgbAt(picture, {title.x() + 3, box.y() + 4});
+    for (double y : {box.y() + 4, box.midY() - 12, box.midY() + 12, box.maxY() - 4}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rgbAt(picture, {box.midX(), y}), bar) << std::hex << "the bar shows above and below the v";
+    }
+    // The "v" itself is drawn light on the bar, in its middle.
+    const uint32_t v = rgbAt(picture, {box.midX(), box.midY() + 2});
+    EXPECT_NE(v, bar) << std::hex << v;
+
+    const double h = ui::Screen::main().bounds().height();
+    EXPECT_EQ(rgbAt(picture, {160, h - 30}), 0xf0f0f0u) << std::hex << rgbAt(picture, {160, h - 30});
 }
 
 } // namespace mw_local_story_controller_test
