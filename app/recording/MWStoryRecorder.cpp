@@ -343,7 +343,20 @@ int MWStoryRecorder::resumeUnfinishedConversions() {
         core::files::remove(destination + ".converting-mix");
         core::files::remove(destination + ".converting");
         std::string source = readMix && getFileSize(raw + "bg") >= 0 ? raw + "bg" : raw;
-        if (getFileSize(source) < 0) continue; // only a server copy or nothing: nothing to convert here
+        if (getFileSize(source) < 0) {
+            // The raw file goes only once the record has said converted, and the MP3 takes its place only
+            // whole: an MP3 there without its source is a conversion whose record lost its word with the
+            // store's log (a kill before the log reached the file). It says so again.
+            if (getFileSize(destination) > 0) {
+                LOG_INFO("recorder", "a converted recording whose record lost its converted state");
+                record->setHasConvertMp3(true);
+                if (auto saved = CDRecord::saveCurrentContext(); !saved) {
+                    LOG_WARN("recorder", "cannot save the converted recording: " << saved.error().message);
+                    record->setHasConvertMp3(false);
+                }
+            }
+            continue; // otherwise only a server copy or nothing: nothing to convert here
+        }
         LOG_INFO("recorder", "converting a recording cut before its MP3 was complete");
         startConversion(record, source);
         if (record->isConvertingMp3()) ++started;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -523,6 +525,26 @@ TEST_F(MWStoryRecorderTest, ALaunchLeavesRecordsWithoutRawAudioAlone) {
     EXPECT_EQ(recorder()->resumeUnfinishedConversions(), 0);
     EXPECT_EQ(recorder()->conversionsRunning(), 0);
     EXPECT_FALSE(record->hasConvertMp3().value_or(false));
+}
+
+// A conversion that ended whole (its MP3 moved into place, the raw file removed after the record said
+// converted) whose record lost that word with the store's log after a kill: the MP3 without its source is
+// taken as the converted recording again, not left unconverted for good.
+TEST_F(MWStoryRecorderTest, ALaunchMarksConvertedARecordWhoseMp3StandsWithoutItsSource) {
+    auto record = savedRecord("20140501120000000");
+    const std::string mp3 = *record->audio_path();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(mp3).parent_path(), ec);
+    ASSERT_TRUE(core::files::writeAtomically(mp3, "the whole MP3 of the last run"));
+    ASSERT_FALSE(record->hasConvertMp3().value_or(false));
+
+    MWStoryRecorder::destroyInstanceForTesting();
+    EXPECT_EQ(recorder()->resumeUnfinishedConversions(), 0);
+    EXPECT_EQ(recorder()->conversionsRunning(), 0);
+    auto stored = CDRecord::getCurrentThreadRecordWithID(record->objectID());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->hasConvertMp3().value_or(false));
+    EXPECT_EQ(core::files::readAll(mp3).value_or(""), "the whole MP3 of the last run");
 }
 
 } // namespace
