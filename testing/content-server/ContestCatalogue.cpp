@@ -173,7 +173,17 @@ std::vector<core::Json> ContestCatalogue::rankedEntries(int32_t contest, int32_t
     std::vector<core::Json> items;
     for (int32_t i = 0; i < kEntriesPerContest; ++i)
         items.push_back(entry(contest, i));
-    const char* key = wireType == 2 ? "gpraise" : wireType == 3 ? "ctime" : "gcount";
+    // The overall ranking (wire type 1) shows each entry's praise won in the contest ("gpraise"): it ranks
+    // by that count, listens breaking ties, so that its order never contradicts the counts it shows. The
+    // hottest ranks by praise too, in the catalogue's order among equals; the newest by age.
+    if (wireType == 1) {
+        std::stable_sort(items.begin(), items.end(), [](const core::Json& a, const core::Json& b) {
+            if (a["gpraise"] != b["gpraise"]) return a["gpraise"] > b["gpraise"];
+            return a["gcount"] > b["gcount"];
+        });
+        return items;
+    }
+    const char* key = wireType == 2 ? "gpraise" : "ctime";
     std::stable_sort(items.begin(), items.end(),
                      [key](const core::Json& a, const core::Json& b) { return a[key] > b[key]; });
     return items;

@@ -36,11 +36,15 @@ TEST(ContestCatalogueTest, FirstContestRunsForAClientClockYearsBehind) {
 TEST(ContestCatalogueTest, RankOrdersAndPages) {
     ContestCatalogue catalogue(1500000000, "http://h/a.mp3");
     for (int wire : {1, 2, 3}) {
-        const char* key = wire == 2 ? "gpraise" : wire == 3 ? "ctime" : "gcount";
+        const char* key = wire == 3 ? "ctime" : "gpraise";
         auto items = catalogue.rankedEntries(ContestCatalogue::kRunningContest, wire);
         ASSERT_EQ(items.size(), static_cast<size_t>(ContestCatalogue::kEntriesPerContest));
-        for (size_t i = 1; i < items.size(); ++i)
+        for (size_t i = 1; i < items.size(); ++i) {
             EXPECT_GE(items[i - 1][key], items[i][key]) << wire;
+            // The overall ranking shows the contest praise it ranks by; equal praise goes by listens.
+            if (wire == 1 && items[i - 1]["gpraise"] == items[i]["gpraise"])
+                EXPECT_GE(items[i - 1]["gcount"], items[i]["gcount"]);
+        }
     }
     EXPECT_TRUE(catalogue.rankedEntries(999, 1).empty());
 
