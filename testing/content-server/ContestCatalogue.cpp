@@ -175,7 +175,8 @@ std::vector<core::Json> ContestCatalogue::rankedEntries(int32_t contest, int32_t
         items.push_back(entry(contest, i));
     // The overall ranking (wire type 1) shows each entry's praise won in the contest ("gpraise"): it ranks
     // by that count, listens breaking ties, so that its order never contradicts the counts it shows. The
-    // hottest ranks by praise too, in the catalogue's order among equals; the newest by age.
+    // hottest ranks by praise too, in the catalogue's order among equals; the newest by age; any other type
+    // by listens, as the baby-show tab's recommended class is ranked.
     if (wireType == 1) {
         std::stable_sort(items.begin(), items.end(), [](const core::Json& a, const core::Json& b) {
             if (a["gpraise"] != b["gpraise"]) return a["gpraise"] > b["gpraise"];
@@ -183,14 +184,14 @@ std::vector<core::Json> ContestCatalogue::rankedEntries(int32_t contest, int32_t
         });
         return items;
     }
-    const char* key = wireType == 2 ? "gpraise" : "ctime";
+    const char* key = wireType == 2 ? "gpraise" : wireType == 3 ? "ctime" : "gcount";
     std::stable_sort(items.begin(), items.end(),
                      [key](const core::Json& a, const core::Json& b) { return a[key] > b[key]; });
     return items;
 }
 
 std::optional<std::vector<core::Json>> ContestCatalogue::classItems(int32_t classID) const {
-    if (classID == kRecommendClass) return rankedEntries(kRunningContest, 1);
+    if (classID == kRecommendClass) return rankedEntries(kRunningContest, 0);
     if (classID == kHotClass) return rankedEntries(kRunningContest, 2);
     if (classID == kUserClass) {
         std::vector<core::Json> users;

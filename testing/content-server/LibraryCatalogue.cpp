@@ -14,6 +14,13 @@ namespace content_server {
 
 namespace {
 
+// The mark of a sample text's second, third, ... story, as a part of a longer tale reads: "（二）".
+std::string roundMark(size_t round) {
+    static const char* const kNumerals[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+    return "（" + (round < std::size(kNumerals) ? std::string(kNumerals[round]) : std::to_string(round)) +
+           "）";
+}
+
 namespace fs = std::filesystem;
 
 // The topics of an age's categories, in order; the last one is the video category.
@@ -123,7 +130,7 @@ LibraryCatalogue::LibraryCatalogue() {
                     story.albumID = album.id;
                     story.order = i;
                     // The album's texts in turn, each album starting at its own place; a text that comes
-                    // round again gets its round's number.
+                    // round again gets its round's mark.
                     const size_t stories = StoryTexts::storyCount();
                     const size_t rhymes = StoryTexts::all().size() - stories;
                     const size_t pool = rhymeTopic(n) ? rhymes : stories;
@@ -132,7 +139,7 @@ LibraryCatalogue::LibraryCatalogue() {
                     const StoryText& text = StoryTexts::all()[textIndex];
                     story.textIndex = static_cast<uint32_t>(textIndex);
                     story.name = text.title;
-                    if (i >= pool) story.name += "·" + std::to_string(i / pool + 1);
+                    if (i >= pool) story.name += roundMark(i / pool + 1);
                     story.announcer = text.narrator;
                     story.type = album.type;
                     story.stamp = album.stamp + i;
@@ -181,7 +188,7 @@ void LibraryCatalogue::buildDiscoveryPool() {
             story.textIndex = static_cast<uint32_t>(n % texts.size());
             const StoryText& text = texts[story.textIndex];
             story.name = text.title;
-            if (n >= texts.size()) story.name += "·" + std::to_string(n / texts.size() + 1);
+            if (n >= texts.size()) story.name += roundMark(n / texts.size() + 1);
             story.announcer = text.narrator;
             story.type = album.type;
             story.stamp = 1;
