@@ -52,8 +52,8 @@ struct DiscoverServant {
     static constexpr uint32_t kNewestDay = 1796126400;
 
     static std::vector<std::string> hotWords();
-    // A pool story's name: the title of a sample text (StoryTexts, in turn), with "（二）", "（三）", ... when the
-    // texts come round again; empty for an id outside the pool and the library.
+    // A pool story's name: the title of a sample text (StoryTexts, in turn), with "（二）", "（三）", ...
+    // when the texts come round again; empty for an id outside the pool and the library.
     static std::string storyName(uint32_t storyID);
 
     // Registers the discovery functions of the story servant.
