@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/testing/SdlEventTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -32,15 +33,12 @@ public:
 
 class AnimationEndFrameTest : public UiTest {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    static void SetUpTestSuite() { sdl_test::useDummyVideo(); }
 
     void SetUp() override {
         UiTest::SetUp();
-        auto opened = SdlWindowHost::open("animation end");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        SDL_SetWindowSize(host->sdlWindow(), 320, 480);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        host = sdl_test::openWindow("animation end", 320, 480);
+        ASSERT_TRUE(host);
         host->setDrawsPartialFrames(true);
     }
     void TearDown() override {

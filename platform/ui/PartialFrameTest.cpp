@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/testing/SdlEventTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -36,15 +37,12 @@ ImagePtr partialSwatch(double width, double height, double red, double green, do
 
 class PartialFrameTest : public UiTest {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    static void SetUpTestSuite() { sdl_test::useDummyVideo(); }
 
     void SetUp() override {
         UiTest::SetUp();
-        auto opened = SdlWindowHost::open("partial");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        host = sdl_test::openWindow("partial", 640, 960);
+        ASSERT_TRUE(host);
         host->setDrawsPartialFrames(true);
 
         // A screen like the radio's: a picture behind, a title, a figure with eyes over it.

@@ -50,16 +50,12 @@ using sdl_test::pushText;
 
 class SdlWindowHostTest : public UiTest {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    static void SetUpTestSuite() { sdl_test::useDummyVideo(); }
 
     void SetUp() override {
         UiTest::SetUp();
-        auto opened = SdlWindowHost::open("test");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        // Scale 2, whatever the dummy display's size made the window open at.
-        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        host = sdl_test::openWindow("test", 640, 960);
+        ASSERT_TRUE(host);
     }
     void TearDown() override {
         host.reset();

@@ -28,15 +28,12 @@ template <typename Base> class KeyboardWindowTest : public Base {
 protected:
     static void SetUpTestSuite() {
         Base::SetUpTestSuite();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        sdl_test::useDummyVideo();
     }
     void SetUp() override {
         Base::SetUp();
-        auto opened = SdlWindowHost::open("test");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        host = sdl_test::openWindow("test", 640, 960);
+        ASSERT_TRUE(host);
         host->setKeyboardHeight(SdlWindowHost::kKeyboardHeight);
         this->advance(0.5);
     }

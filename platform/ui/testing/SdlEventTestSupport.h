@@ -6,11 +6,34 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/SdlWindowHost.h"
 
 namespace ui::sdl_test {
+
+// SDL's dummy video driver, which needs no display: set from a suite's set-up, before SDL starts.
+inline void useDummyVideo() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+// The desktop window opened and sized in pixels (640 x 960 is the phone's screen at scale 2, whatever size
+// the dummy display opened it at), with SDL's queue emptied of what the opening put there; null, and a
+// failure recorded, when it cannot open.
+inline std::unique_ptr<SdlWindowHost> openWindow(const char* title, int width, int height) {
+    auto opened = SdlWindowHost::open(title);
+    if (!opened.ok()) {
+        ADD_FAILURE() << opened.error().describe();
+        return nullptr;
+    }
+    auto host = std::move(*opened);
+    SDL_SetWindowSize(host->sdlWindow(), width, height);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return host;
+}
 
 inline void push(SDL_Event event) {
     ASSERT_EQ(SDL_PushEvent(&event), 1);

@@ -16,6 +16,7 @@
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/testing/SdlEventTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -52,16 +53,12 @@ struct PushedEvents {
 
 class TestDriverWindowTest : public UiTest {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    static void SetUpTestSuite() { sdl_test::useDummyVideo(); }
 
     void SetUp() override {
         UiTest::SetUp();
-        auto opened = SdlWindowHost::open("driver");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        // Scale 2, whatever size the dummy display made the window open at.
-        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        host = sdl_test::openWindow("driver", 640, 960);
+        ASSERT_TRUE(host);
         TestDriver::setWindowHost(host.get());
         window->makeKeyAndVisible();
     }
