@@ -196,8 +196,10 @@ MWLocalStoryController::Folder MWLocalStoryController::localFolder() const {
 void MWLocalStoryController::generateDataSource() {
     STORYAPP_DCHECK_MAIN_THREAD();
     const Folder folder = localFolder();
+    // The length the table shows now: rows the screen took out itself (a row deleted from its menu) are
+    // not counted, though the stored folder may still hold them until the deletion has run.
+    const size_t totalBefore = rowCount();
     Stories stories = MWLocalStoryPager::read(folder, selectedSortIndex_, 0, MWLocalStoryPager::kPageSize);
-    const size_t totalBefore = storedTotal_;
     storedRead_ = stories.size();
     storedTotal_ = storedRead_;
     // A full page may have more behind it: the folder is counted on the work queue's thread while the first

@@ -182,6 +182,10 @@ TEST_F(LocalStoriesPagingTest, RowMenuDeleteKeepsTheUnreadRowsInStep) {
     TestDriver::advance(0.5);
     ASSERT_TRUE(chooseMenuItem("删除"));
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kStories - 1);
+    // The list read again before the folder is counted anew (as a download finishing elsewhere makes it)
+    // keeps the length the table shows, not the one it had before the row went.
+    core::NotificationCenter::defaultCenter().post(MWDownLoadManager::kRefreshMystoryViewNotification);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), kStories - 1);
     ASSERT_TRUE(drainWorkQueue());
     TestDriver::advance(1.5);
     ASSERT_TRUE(drainWorkQueueAndLoop()); // the list read again is counted
