@@ -3,20 +3,19 @@
 // - BM_PlayRealTime: a story (LAME, 64 kbps mono, 44.1 kHz; the argument is its length in seconds) is
 //   played by SoundPipe into the platform's default sink, which takes each buffer's duration on the system
 //   clock, as a phone's output does: the player's threads wake as real playing makes them. Measured: the
-//   CPU time of the player's threads (the process less the benchmark's main thread) per minute of audio,
+//   CPU time of the player's threads (the process less the benchmark's own threads) per minute of audio,
 //   against mpg123 decoding the same bytes in 2048-byte pieces at the same pace, interleaved with the
-//   playing: while the story plays, the main thread wakes once a second and decodes the next second of it
-//   (its own CPU time, counted apart). Both sides so decode a second of audio after a second asleep, under
-//   the same load of the machine at the same moments; "ratio" is player / paced decoder, the player's CPU
-//   being its threads' and its work on the main thread ("main_cpu_ms_per_min": the main thread's time less
-//   the paced decoding); "ratio_threads" leaves the main thread's share out. The peer is set up as a careful
-//   user would: one mpg123 handle kept for the whole story (media::Mp3Decoder, the decoder the queue uses),
-//   one reused sample buffer, the player's own 2048-byte pieces. Goal: ratio <= 1.2 (the decoding is the
-//   same; the rest is waking up and handing buffers over). Note that the paced decoding's own wake-ups (its
-//   timer, once a second) fall into the main thread's time, which counts as the player's: on a loaded
-//   machine they weigh. For reference, "mpg123_burst_cpu_ms_per_min" is the
-//   same bytes decoded in one go right after (warm caches, the best mpg123 can do; it moves with the load of
-//   the moment) and "ratio_burst" the player against it.
+//   playing: while the story plays, a thread of the benchmark wakes once a second and decodes the next
+//   second of it. Both sides so decode a second of audio after a second asleep, under the same load of the
+//   machine at the same moments. The paced decoder is billed its thread's whole CPU time, its own wake-ups
+//   included; the main thread does only the player's work (its notifications, timers and hand-overs), which
+//   is the player's ("main_cpu_ms_per_min"). "ratio" is player / paced decoder, the player's CPU being its
+//   threads' and the main thread's; "ratio_threads" leaves the main thread's share out. The peer is set up
+//   as a careful user would: one mpg123 handle kept for the whole story (media::Mp3Decoder, the decoder the
+//   queue uses), one reused sample buffer, the player's own 2048-byte pieces. Goal: ratio <= 1.2 (the
+//   decoding is the same; the rest is waking up and handing buffers over). For reference,
+//   "mpg123_burst_cpu_ms_per_min" is the same bytes decoded in one go right after (warm caches, the best
+//   mpg123 can do; it moves with the load of the moment) and "ratio_burst" the player against it.
 // - BM_PlayTenMinuteStory: a 10-minute story held in memory is played by SoundPipe (parser, 16 queue
 //   buffers, the queue's mpg123 decoder) into a sink that takes samples at once, and the same bytes are
 //   decoded by media::Mp3Decoder alone. Both are measured in process CPU time (every thread: the feeding
@@ -36,10 +35,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/player/MWPlayerVolumemanager.h"
@@ -48,7 +50,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Timer.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/Mp3Decoder.h"
@@ -196,20 +197,36 @@ void BM_PlayRealTime(benchmark::State& state) {
             state.SkipWithError("mpg123 refused");
             return;
         }
-        std::vector<int16_t> pcm;
-        pcm.reserve(1 << 16);
-        size_t decodedTo = 0;
+        // The interleaved baseline, on a thread of its own: a second of the story a second, as the player's
+        // output takes it, then (once the player has ended) what is left of the story. Its CPU time is the
+        // whole thread's, its own wake-ups included, so that none of it is counted as the player's.
+        std::mutex paceMutex;
+        std::condition_variable paceWake;
+        bool paceEnd = false;
         double pacedUsed = 0;
-        // The interleaved baseline: a second of the story a second, as the player's output takes it.
-        core::Timer pace(1.0, true, [&] {
+        std::thread pacer([&] {
             const double t0 = threadCpuSeconds();
-            const size_t end = std::min(story.size(), decodedTo + secondBytes);
+            std::vector<int16_t> pcm;
+            pcm.reserve(1 << 16);
             const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
-            for (; decodedTo < end; decodedTo += 2048) {
-                pcm.clear();
-                (void)(*decoder)->decode(bytes + decodedTo, std::min<size_t>(2048, end - decodedTo), pcm);
+            size_t decodedTo = 0;
+            const auto decodeTo = [&](size_t end) {
+                for (; decodedTo < end; decodedTo += 2048) {
+                    pcm.clear();
+                    (void)(*decoder)->decode(bytes + decodedTo, std::min<size_t>(2048, end - decodedTo), pcm);
+                }
+            };
+            auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            std::unique_lock<std::mutex> lock(paceMutex);
+            while (!paceWake.wait_until(lock, next, [&] { return paceEnd; })) {
+                lock.unlock();
+                decodeTo(std::min(story.size(), decodedTo + secondBytes));
+                lock.lock();
+                next += std::chrono::seconds(1);
             }
-            pacedUsed += threadCpuSeconds() - t0;
+            lock.unlock();
+            decodeTo(story.size());
+            pacedUsed = threadCpuSeconds() - t0;
         });
         const double process0 = processCpuSeconds();
         const double main0 = threadCpuSeconds();
@@ -219,21 +236,18 @@ void BM_PlayRealTime(benchmark::State& state) {
         played += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         ended = ended && pipe->stopReason() == SoundPipe::StopReasonEOF;
         pipe->stop();
-        pace.invalidate();
+        {
+            std::lock_guard<std::mutex> lock(paceMutex);
+            paceEnd = true;
+        }
+        paceWake.notify_one();
+        pacer.join();
         const double mainUsed = threadCpuSeconds() - main0;
-        playerCpu += processCpuSeconds() - process0 - mainUsed;
-        mainCpu += mainUsed - pacedUsed;
+        playerCpu += processCpuSeconds() - process0 - mainUsed - pacedUsed;
+        mainCpu += mainUsed;
+        pacedCpu += pacedUsed;
         token.reset();
         loop->runUntilIdle();
-        // The story's last second, if the player ended before the pace reached it.
-        const double t0 = threadCpuSeconds();
-        const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
-        for (; decodedTo < story.size(); decodedTo += 2048) {
-            pcm.clear();
-            (void)(*decoder)->decode(bytes + decodedTo, std::min<size_t>(2048, story.size() - decodedTo),
-                                     pcm);
-        }
-        pacedCpu += pacedUsed + (threadCpuSeconds() - t0);
 
         const double t1 = processCpuSeconds();
         if (decodeAlone(story) < 0) {
