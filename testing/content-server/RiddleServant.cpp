@@ -44,7 +44,25 @@ void outline(cairo_t* cr, double width = 4) {
     cairo_stroke(cr);
 }
 
-// Each drawing paints a 100 × 100 unit square (scaled to the picture) on its own light ground.
+// The picture's ground: a card with rounded corners whose edge runs along the middle of the border of the
+// app's answer frame (a 150-point frame whose 9-point border is drawn around a rounded rectangle inset 4.5
+// points with 18-point corners: 3 and 12 units here), so the border covers the card's edge and nothing of
+// the ground shows past the frame's rounded corners; outside the card the picture is clear.
+constexpr double kCardInset = 3;
+constexpr double kCardRadius = 12;
+
+void cardPath(cairo_t* cr) {
+    const double x = kCardInset, w = 100 - 2 * kCardInset, r = kCardRadius;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, x + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, x + w - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, x + w - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, x + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+// Each drawing paints a 100 × 100 unit square (scaled to the picture) on its own light ground; what it
+// paints is kept inside the card.
 using Drawing = std::function<void(cairo_t*)>;
 
 const std::map<std::string, std::pair<Drawing, int>>& drawings() {
@@ -359,10 +377,12 @@ bool RiddleServant::draw(const std::string& drawing, const std::string& path) {
     if (found == drawings().end()) return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPictureSide, kPictureSide);
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, kPictureSide / 100.0, kPictureSide / 100.0);
+    cardPath(cr);
+    cairo_clip(cr);
     const int ground = found->second.second;
     rgb(cr, (ground >> 16) & 0xff, (ground >> 8) & 0xff, ground & 0xff);
     cairo_paint(cr);
-    cairo_scale(cr, kPictureSide / 100.0, kPictureSide / 100.0);
     found->second.first(cr);
     cairo_destroy(cr);
     core::files::createFolders(std::filesystem::path(path).parent_path().string());

@@ -5,8 +5,9 @@
 // where "domain" is the server's host and port, "pics" the scrambled path of the answer pictures (the app
 // asks "<path>/<id>_<i>.png" for answer i) and "lstory"/"hstory" the riddle's spoken audio (full addresses).
 // The pictures are drawn into the data folder at install time: each answer its own picture of what it
-// names (an apple, a fish, a car, ...), on a light ground. The audio is the riddle read aloud when the data
-// is spoken (espeak-ng) and a short tone otherwise.
+// names (an apple, a fish, a car, ...), on a light card with rounded corners that the app's answer frame
+// covers to its edge; the picture is clear outside the card, so the page shows past the frame's corners.
+// The audio is the riddle read aloud when the data is spoken (espeak-ng) and a short tone otherwise.
 //
 // Thread contract: install() on the thread that starts the server; the handler runs on its workers.
 #include <cstdint>
