@@ -1,6 +1,9 @@
 #include "testing/content-server/AccountServant.h"
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <httplib.h>
 
@@ -41,7 +44,8 @@ AccountServant& AccountServant::shared() {
 
 void AccountServant::reset() {
     std::lock_guard lock(mutex_);
-    newUser_ = Profile{"小星星", std::nullopt, 1262304000, 2, 440300};
+    // A QQ account comes with an avatar: a path here, made an address of the server at the login.
+    newUser_ = Profile{"小星星", std::string(kSampleFigurePath), 1262304000, 2, 440300};
     profiles_.clear();
     codes_.clear();
     logins_.clear();
@@ -105,7 +109,7 @@ std::string AccountServant::issueCode(bool newAccount) {
     return code;
 }
 
-core::Json AccountServant::login(const core::Json& envelope) {
+core::Json AccountServant::login(const core::Json& envelope, const std::string& baseUrl) {
     const core::Json request = envelope.value("request", core::Json());
     if (!request.is_object() || request.value("loginmode", core::Json()) != 1) return answerRet(12);
     for (const char* key : {"tel", "email", "passwd"}) {
@@ -119,7 +123,9 @@ core::Json AccountServant::login(const core::Json& envelope) {
     ++loginCount_;
     Login login{nextUser_++, "TK" + std::to_string(77000 + serial_) + "q",
                 "OPEN" + std::to_string(55000 + serial_)};
-    profiles_.emplace(login.user, code->second.newAccount ? Profile{} : newUser_);
+    Profile profile = code->second.newAccount ? Profile{} : newUser_;
+    if (profile.figure && profile.figure->starts_with('/')) profile.figure = baseUrl + *profile.figure;
+    profiles_.emplace(login.user, std::move(profile));
     logins_[login.ticket] = login;
     return core::Json{
         {"ret", 0},
@@ -210,7 +216,24 @@ core::Json AccountServant::userPage(const core::Json& envelope, const std::strin
 void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     AccountServant& self = shared();
     self.reset();
-    dispatch.handleCommand(423, [&self](const core::Json& e) { return self.login(e); });
+    const std::filesystem::path samplePicture = server.dataDir() / "images" / "avatar-7.png";
+    for (const char* size : {"", "174", "87"}) {
+        server.handle("GET", std::string(kSampleFigurePath) + size,
+                      [samplePicture](const httplib::Request&, httplib::Response& res) {
+                          std::ifstream in(samplePicture, std::ios::binary);
+                          std::string bytes((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+                          if (!isPng(bytes)) {
+                              res.status = 404;
+                              return;
+                          }
+                          res.set_content(bytes, "image/png");
+                      });
+    }
+    // Addresses are made as each request comes: the server's port is known only once it listens, after the
+    // servants are installed.
+    dispatch.handleCommand(423,
+                           [&self, &server](const core::Json& e) { return self.login(e, server.baseUrl()); });
     dispatch.handleCommand(702, [&self](const core::Json& e) { return self.readProfile(e); });
     dispatch.handleCommand(701, [&self](const core::Json& e) { return self.saveProfile(e); });
     dispatch.handleCommand(
@@ -243,55 +266,53 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
         res.set_redirect(std::string(kRedirectUri) + "?code=" + self.issueCode(newAccount) +
                          "&state=" + core::url::percentEscape(param(req, "state"), "!*'();:@&=+$,/?%#[]"));
     });
-    const std::string base = server.baseUrl();
     ContentServer* host = &server;
-    server.handle(
-        "POST", kUploadPath, [&self, base, host](const httplib::Request& req, httplib::Response& res) {
-            const auto mark = req.target.find('?');
-            const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
-            auto base64 = core::url::percentUnescape(query);
-            auto sealed = base64 ? core::base64::decode(*base64) : std::nullopt;
-            auto plain = sealed
-                             ? GWCrypt::decrypt(JceByteView(reinterpret_cast<const uint8_t*>(sealed->data()),
-                                                            sealed->size()),
-                                                GWTeaKeyGenerator::teaKeyOfUploadImage())
-                             : std::nullopt;
-            const std::string text = plain ? std::string(plain->begin(), plain->end()) : std::string();
-            const auto split = text.find("&&");
-            std::optional<int64_t> user;
-            if (split != std::string::npos) {
-                try {
-                    size_t used = 0;
-                    const std::string digits = text.substr(0, split);
-                    int64_t id = std::stoll(digits, &used);
-                    if (used == digits.size()) user = self.liveUser(id, text.substr(split + 2));
-                } catch (const std::exception&) {
-                }
+    server.handle("POST", kUploadPath, [&self, host](const httplib::Request& req, httplib::Response& res) {
+        const auto mark = req.target.find('?');
+        const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+        auto base64 = core::url::percentUnescape(query);
+        auto sealed = base64 ? core::base64::decode(*base64) : std::nullopt;
+        auto plain = sealed ? GWCrypt::decrypt(JceByteView(reinterpret_cast<const uint8_t*>(sealed->data()),
+                                                           sealed->size()),
+                                               GWTeaKeyGenerator::teaKeyOfUploadImage())
+                            : std::nullopt;
+        const std::string text = plain ? std::string(plain->begin(), plain->end()) : std::string();
+        const auto split = text.find("&&");
+        std::optional<int64_t> user;
+        if (split != std::string::npos) {
+            try {
+                size_t used = 0;
+                const std::string digits = text.substr(0, split);
+                int64_t id = std::stoll(digits, &used);
+                if (used == digits.size()) user = self.liveUser(id, text.substr(split + 2));
+            } catch (const std::exception&) {
             }
-            if (!user) {
-                res.status = 403;
-                return;
-            }
-            if (!isPng(req.body)) {
-                res.status = 415;
-                return;
-            }
-            const std::string path = "/figure/" + std::to_string(*user) + ".png";
-            {
-                std::lock_guard lock(self.mutex_);
-                self.lastAvatar_ = req.body;
-                ++self.avatarUploadCount_;
-                self.profiles_[*user].figure = base + path;
-            }
-            const std::string bytes = req.body;
-            // The address as answered, and with each avatar size that the app appends to a 702 figure.
-            for (const char* size : {"", "174", "87"}) {
-                host->handle("GET", path + size, [bytes](const httplib::Request&, httplib::Response& r) {
-                    r.set_content(bytes, "image/png");
-                });
-            }
-            res.set_content(base + path, "text/plain");
-        });
+        }
+        if (!user) {
+            res.status = 403;
+            return;
+        }
+        if (!isPng(req.body)) {
+            res.status = 415;
+            return;
+        }
+        const std::string path = "/figure/" + std::to_string(*user) + ".png";
+        const std::string base = host->baseUrl();
+        {
+            std::lock_guard lock(self.mutex_);
+            self.lastAvatar_ = req.body;
+            ++self.avatarUploadCount_;
+            self.profiles_[*user].figure = base + path;
+        }
+        const std::string bytes = req.body;
+        // The address as answered, and with each avatar size that the app appends to a 702 figure.
+        for (const char* size : {"", "174", "87"}) {
+            host->handle("GET", path + size, [bytes](const httplib::Request&, httplib::Response& r) {
+                r.set_content(bytes, "image/png");
+            });
+        }
+        res.set_content(base + path, "text/plain");
+    });
 }
 
 } // namespace content_server

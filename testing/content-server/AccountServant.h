@@ -9,7 +9,7 @@
 // - GET kApprovePath: a 302 to "<redirect_uri>?code=<new code>&state=<state>" (the state percent-escaped);
 //   each code is good for one server login. With "account=new" the login it gives is a new user whose
 //   profile is empty (no nickname, avatar, birthday, gender or region), so the app asks for one; otherwise
-//   the new user starts with the sample profile (setNewUserProfile).
+//   the new user starts with the sample profile (setNewUserProfile), whose avatar is the sample figure.
 // - Command 423 (server login, "/story/"): {"loginmode": 1, "tel", "email", "passwd" texts, "code"}; a
 //   code that was issued and not used yet answers "expiry", "openid", "ticket" (texts) and "user" (a
 //   number); anything else answers ret 12.
@@ -22,6 +22,9 @@
 //   text address of the stored picture (served at "/figure/<user>.png"). Anything else: 403 or 415. Command
 //   702 answers that address as the "figure", to which the app appends its avatar size: the picture is
 //   also served with "174" and "87" appended.
+// - GET kSampleFigurePath (and with "174" and "87" appended): the sample profile's avatar, the picture of the
+//   data folder's images/avatar-7.png; command 702 answers it as the figure of a user signed in with the
+//   sample profile, at this server's own address and port.
 //
 // Thread contract: every member may be called from any thread (handlers run on the server's workers). The
 // state is process-wide (shared()); installing resets it.
@@ -44,6 +47,7 @@ public:
     static constexpr const char* kAuthorizePath = "/oauth2.0/authorize";
     static constexpr const char* kApprovePath = "/oauth2.0/authorize/approve";
     static constexpr const char* kUploadPath = "/upload_picture//";
+    static constexpr const char* kSampleFigurePath = "/figure/sample.png";
     // The approval's query pair that signs in as a QQ account new to the app.
     static constexpr const char* kNewAccountParam = "account=new";
     // The registered client of the sign-in page (the app's configuration holds the same values).
@@ -85,7 +89,8 @@ private:
         std::string ticket;
         std::string openid;
     };
-    core::Json login(const core::Json& envelope);
+    // `baseUrl`: this server's address, which the sample profile's figure path is made an address of.
+    core::Json login(const core::Json& envelope, const std::string& baseUrl);
     core::Json readProfile(const core::Json& envelope);
     core::Json saveProfile(const core::Json& envelope);
     // Command 518: {"user": id} → the profile and photo wall of a signed-in or sample user or a contest
