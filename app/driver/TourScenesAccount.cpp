@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
@@ -37,11 +38,21 @@ std::shared_ptr<CDRecord> newestNamedRecording() {
 
 } // namespace
 
-// The account: the provider's sign-in page, then a whole sign-in through the content server.
-Reached reachSigninPage(TourState& state) {
+// The account: the provider's sign-in page, then a whole sign-in through the content server, each begun as a
+// user begins it, with a tap on the My tab's "未登录" header; the signed-in picture is the My tab the page
+// closes onto, showing the account's name and avatar in its place.
+namespace {
+bool openSigninFromMyTab(TourState& state) {
     auto manager = GWSignUpManager::sharedInstance();
-    bool page = state.run("open signin") &&
-                waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
+    if (!state.run("tab 3")) return false;
+    pump(0.5);
+    return state.run("tap 未登录") &&
+           waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
+}
+} // namespace
+
+Reached reachSigninPage(TourState& state) {
+    bool page = openSigninFromMyTab(state);
     pump(0.5);
     return {page};
 }
@@ -52,8 +63,10 @@ void leaveSigninPage(TourState&) {
 }
 
 Reached reachSignedIn(TourState& state) {
-    bool signedIn = state.run("open signin submit");
-    pump(0.5);
+    bool signedIn = openSigninFromMyTab(state) && state.run("tap 授权并登录") &&
+                    waitFor([] { return MWAccountCommonMethod::isLogin(); }, 15);
+    // The page slides away and the avatar comes from the server.
+    pump(2);
     return {signedIn};
 }
 

@@ -305,7 +305,12 @@ Reached reachVideoView(TourState& state) {
     state.deck = deck;
     state.playing = started && deck && waitFor([deck] { return deck->isPlaying(); }, 10);
     pump(2);
-    ui::ViewPtr view = deck ? state.keep(deck->videoPlayerView()) : nullptr;
+    // The player's view as the screen shows it, inside the full-screen view that holds it 10 points up: the
+    // strip above its video lies off the screen and the foot of its control bar, which hangs below it, on
+    // it. Drawn alone it showed a white strip at the top and cut the bar's play button at the foot.
+    ui::ViewPtr player = deck ? deck->videoPlayerView() : nullptr;
+    ui::ViewPtr shown = player && player->superview() ? player->superview() : player;
+    ui::ViewPtr view = shown ? state.keep(shown) : nullptr;
     return {state.playing, "", view};
 }
 

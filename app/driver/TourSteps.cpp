@@ -229,7 +229,7 @@ const std::vector<Step>& steps() {
          {"QQ登录", "授权并登录", "使用其他QQ号登录", "取消"}},
         {"account", "signed-in", StepKind::Screen, "signed in through the content server",
          nullptr, reachSignedIn, nullptr,
-         {"!授权并登录"}},
+         {"!授权并登录", "!未登录", "小星星"}},
 
         {"my", "my-tab", StepKind::Screen, "the My tab, signed in",
          nullptr, reachMyTab, nullptr,
