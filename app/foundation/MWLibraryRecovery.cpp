@@ -5,12 +5,19 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDRecord.h"
@@ -136,8 +143,213 @@ std::string frameText(const std::string& body) {
     return out;
 }
 
-std::shared_ptr<MWAStory> storyFromRecord(int64_t storyID) {
-    auto bytes = core::files::readAll(MWLibraryRecovery::storyInfoPath(storyID));
+constexpr const char* kStoredStoryLog = "stored.log";
+
+std::string storedStoryLogPath() {
+    return MWUtilityClass::fileWithPath(std::string(kStoryInfoFolder) + "/" + kStoredStoryLog);
+}
+
+// Calls `line(id, record)` for every whole line of the log's bytes, in order: a record "<id> <JSON>" with its
+// JSON text, a forgotten story "-<id>" with an empty one. A line cut short at the end (no line feed) and a
+// line of any other shape are skipped. Answers how many whole lines there were.
+template <typename Line> size_t readLogLines(std::string_view bytes, Line&& line) {
+    size_t lines = 0;
+    size_t begin = 0;
+    while (begin < bytes.size()) {
+        const size_t end = bytes.find('\n', begin);
+        if (end == std::string_view::npos) break; // cut short
+        std::string_view text = bytes.substr(begin, end - begin);
+        begin = end + 1;
+        ++lines;
+        const bool forgotten = !text.empty() && text.front() == '-';
+        if (forgotten) text.remove_prefix(1);
+        const size_t space = forgotten ? text.size() : text.find(' ');
+        // A record is a JSON object: a line that does not end as one was cut and joined to the next.
+        if (space == std::string_view::npos ||
+            (!forgotten && (space + 1 >= text.size() || text.back() != '}')))
+            continue;
+        auto id = parseID(std::string(text.substr(0, space)));
+        if (!id) continue;
+        line(*id, forgotten ? std::string_view() : text.substr(space + 1));
+    }
+    return lines;
+}
+
+// The records of the stories in the downloaded folders, in one log beside their files
+// (storyInfo/stored.log): a line "<id> <record JSON>" for every story entering a downloaded folder, "-<id>"
+// for one leaving them; the last line of an id holds. The stories of one save go in one append: a small file
+// created and renamed per story cost more than the rest of its move into the library on some file systems.
+// Appended without a flush, as the media files it describes are written (a record that never reached the
+// disk is rebuilt from the file's tag); a line cut short by the end of the process is skipped when read,
+// and the next append starts on a line of its own. Rewritten atomically, without a flush either, with one
+// line a story once it holds well over twice as many lines. Earlier builds wrote one file a story,
+// storyInfo/<id>.json: still read where the log has no line of the story, removed when it is forgotten.
+// Process-wide, for the home of the moment: what it knows of the file is read again whenever the file is
+// not the one it last wrote (another home, removed, replaced, grown by another hand). Any thread.
+class StoredStoryLog {
+public:
+    static StoredStoryLog& shared() {
+        static auto* log = new StoredStoryLog; // never destroyed: the work queue reaches it up to exit
+        return *log;
+    }
+
+    void note(const std::vector<std::pair<int64_t, std::string>>& records) {
+        if (records.empty()) return;
+        std::lock_guard lock(mutex_);
+        currentLocked();
+        std::string lines;
+        for (const auto& [id, record] : records) {
+            lines += std::to_string(id);
+            lines += ' ';
+            lines += record;
+            lines += '\n';
+        }
+        if (!appendLocked(lines, records.size())) return;
+        for (const auto& [id, record] : records)
+            live_.insert(id);
+        compactLocked();
+    }
+
+    void forget(const std::vector<int64_t>& ids) {
+        std::lock_guard lock(mutex_);
+        currentLocked();
+        std::string lines;
+        size_t count = 0;
+        for (int64_t id : ids) {
+            if (live_.count(id) == 0) continue;
+            lines += "-" + std::to_string(id) + "\n";
+            ++count;
+        }
+        if (count > 0 && appendLocked(lines, count)) {
+            for (int64_t id : ids)
+                live_.erase(id);
+            compactLocked();
+        }
+    }
+
+    bool holds(int64_t id) {
+        std::lock_guard lock(mutex_);
+        currentLocked();
+        return live_.count(id) > 0;
+    }
+
+    // Every story's record (its JSON text) as the file holds them now.
+    std::map<int64_t, std::string> records() {
+        std::lock_guard lock(mutex_);
+        auto bytes = core::files::readAll(storedStoryLogPath());
+        std::map<int64_t, std::string> found;
+        if (!bytes) return found;
+        readLogLines(*bytes, [&](int64_t id, std::string_view record) {
+            if (record.empty())
+                found.erase(id);
+            else
+                found[id] = std::string(record);
+        });
+        return found;
+    }
+
+private:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1; // -1: no file
+        bool operator==(const Identity&) const = default;
+    };
+
+    static Identity identityOf(const std::string& path) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) return {};
+        return {status.st_dev, status.st_ino, status.st_size};
+    }
+
+    // What is known of the file is the file's: read again when it is not.
+    void currentLocked() {
+        const std::string path = storedStoryLogPath();
+        if (path == path_ && identityOf(path) == identity_) return;
+        path_ = path;
+        live_.clear();
+        lines_ = 0;
+        cut_ = false;
+        auto bytes = core::files::readAll(path_);
+        identity_ = identityOf(path_);
+        if (!bytes) return;
+        cut_ = !bytes->empty() && bytes->back() != '\n';
+        lines_ = readLogLines(*bytes, [&](int64_t id, std::string_view record) {
+            if (record.empty())
+                live_.erase(id);
+            else
+                live_.insert(id);
+        });
+    }
+
+    // Whole lines, `count` of them.
+    bool appendLocked(std::string lines, size_t count) {
+        if (identity_.size < 0) core::files::createFolders(fs::path(path_).parent_path().string());
+        if (cut_) lines.insert(0, "\n"); // the cut line stays a line of its own, skipped when read
+        const int fd = core::files::openForWriting(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && core::files::writeAll(fd, lines);
+        const int err = errno;
+        struct stat status {};
+        if (fd >= 0 && ::fstat(fd, &status) == 0) identity_ = {status.st_dev, status.st_ino, status.st_size};
+        if (fd >= 0) ::close(fd);
+        if (!written) {
+            LOG_WARN("library",
+                     "the records of " << count << " stories were not written: " << std::strerror(err));
+            path_.clear(); // what reached the file is read again before the next change
+            return false;
+        }
+        cut_ = false;
+        lines_ += count;
+        return true;
+    }
+
+    // One line a story again once the log holds well over twice as many lines (forgotten stories, stories
+    // noted again).
+    void compactLocked() {
+        if (lines_ <= 2 * live_.size() + 64) return;
+        auto bytes = core::files::readAll(path_);
+        if (!bytes) return;
+        std::map<int64_t, std::string_view> last;
+        readLogLines(*bytes, [&](int64_t id, std::string_view record) {
+            if (record.empty())
+                last.erase(id);
+            else
+                last[id] = record;
+        });
+        std::string kept;
+        for (const auto& [id, record] : last) {
+            kept += std::to_string(id);
+            kept += ' ';
+            kept += record;
+            kept += '\n';
+        }
+        if (auto status = core::files::writeAtomically(path_, kept, core::files::Flush::CacheOnly); !status) {
+            LOG_WARN("library", "the story records were not rewritten: " << status.error().message);
+            return;
+        }
+        identity_ = identityOf(path_);
+        live_.clear();
+        for (const auto& [id, record] : last)
+            live_.insert(id);
+        lines_ = last.size();
+        cut_ = false;
+    }
+
+    std::mutex mutex_;
+    std::string path_;
+    Identity identity_;
+    std::set<int64_t> live_; // stories whose last line is a record
+    size_t lines_ = 0;       // whole lines in the file
+    bool cut_ = false;       // the file ends inside a line
+};
+
+// The story's record: its last line in the log (`logged`), else the file an earlier build wrote.
+std::shared_ptr<MWAStory> storyFromRecord(int64_t storyID, const std::map<int64_t, std::string>& logged) {
+    std::optional<std::string> bytes;
+    if (auto it = logged.find(storyID); it != logged.end())
+        bytes = it->second;
+    else
+        bytes = core::files::readAll(MWLibraryRecovery::storyInfoPath(storyID));
     if (!bytes) return nullptr;
     auto entry = core::Json::parse(*bytes, nullptr, false);
     if (!entry.is_object()) return nullptr;
@@ -239,7 +451,7 @@ size_t rebuildStories() {
         MWLocalStoryHandler::Stories done;
         for (const auto& story : MWLocalStoryHandler::readStorysFromDownload()) {
             if (!story || !finished.count(story->storyID()) ||
-                !core::files::exists(MWLibraryRecovery::storyInfoPath(story->storyID())))
+                !MWLibraryRecovery::hasStoredStoryRecord(story->storyID()))
                 continue;
             story->setBIsInLocal(true);
             done.push_back(story);
@@ -252,8 +464,9 @@ size_t rebuildStories() {
 
     MWLocalStoryHandler::Stories audioStories, videoStories;
     bool askServer = false;
+    const auto logged = StoredStoryLog::shared().records();
     for (const auto& file : files) {
-        auto story = storyFromRecord(file.storyID);
+        auto story = storyFromRecord(file.storyID, logged);
         if (!story) {
             story = std::make_shared<MWAStory>();
             story->setStoryID(file.storyID);
@@ -475,29 +688,43 @@ std::string MWLibraryRecovery::storyInfoPath(int64_t storyID) {
 }
 
 void MWLibraryRecovery::noteStoredStory(const MWAStory& story) {
-    if (story.storyID() <= 0) return;
-    core::Json entry = story.toDictionary();
-    if (story.isVideo()) entry["isVideo"] = *story.isVideo();
-    if (story.storyUpdateTime()) entry["storyUpdateTime"] = *story.storyUpdateTime();
-    if (story.picversion()) entry["picversion"] = *story.picversion();
-    if (story.updateTime()) entry["updateTime"] = *story.updateTime();
-    if (story.ageBegin()) entry["ageBegin"] = *story.ageBegin();
-    if (story.ageEnd()) entry["ageEnd"] = *story.ageEnd();
-    entry["ageID"] = story.ageID();
-    const std::string path = storyInfoPath(story.storyID());
-    core::files::createFolders(fs::path(path).parent_path().string());
-    // The record only helps a later rebuild, and the story's media file beside it is not synced either: it
-    // is replaced whole without waiting for the disk (a record that never reached it is rebuilt from the
-    // file's tag instead).
-    auto status = core::files::writeAtomically(path, entry.dump(), core::files::Flush::CacheOnly);
-    if (!status) {
-        LOG_WARN("library",
-                 "the record of story " << story.storyID() << " was not written: " << status.error().message);
+    noteStoredStories({&story});
+}
+
+void MWLibraryRecovery::noteStoredStories(const std::vector<const MWAStory*>& stories) {
+    std::vector<std::pair<int64_t, std::string>> records;
+    for (const MWAStory* story : stories) {
+        if (!story || story->storyID() <= 0) continue;
+        core::Json entry = story->toDictionary();
+        if (story->isVideo()) entry["isVideo"] = *story->isVideo();
+        if (story->storyUpdateTime()) entry["storyUpdateTime"] = *story->storyUpdateTime();
+        if (story->picversion()) entry["picversion"] = *story->picversion();
+        if (story->updateTime()) entry["updateTime"] = *story->updateTime();
+        if (story->ageBegin()) entry["ageBegin"] = *story->ageBegin();
+        if (story->ageEnd()) entry["ageEnd"] = *story->ageEnd();
+        entry["ageID"] = story->ageID();
+        // One line: the dump escapes every control character.
+        records.emplace_back(story->storyID(), entry.dump());
     }
+    StoredStoryLog::shared().note(records);
 }
 
 void MWLibraryRecovery::forgetStoredStory(int64_t storyID) {
-    if (storyID > 0) core::files::remove(storyInfoPath(storyID));
+    forgetStoredStories({storyID});
+}
+
+void MWLibraryRecovery::forgetStoredStories(const std::vector<int64_t>& storyIDs) {
+    StoredStoryLog::shared().forget(storyIDs);
+    for (int64_t id : storyIDs)
+        if (id > 0) core::files::remove(storyInfoPath(id)); // an earlier build's record
+}
+
+bool MWLibraryRecovery::hasStoredStoryRecord(int64_t storyID) {
+    return StoredStoryLog::shared().holds(storyID) || core::files::exists(storyInfoPath(storyID));
+}
+
+std::string MWLibraryRecovery::storedStoriesLogPath() {
+    return storedStoryLogPath();
 }
 
 std::optional<std::string> MWLibraryRecovery::id3Title(const std::string& path) {

@@ -6,11 +6,12 @@
 // - Downloaded stories: every "<id>_0.mp3" / "<id>_1.mp3" (audio) and "<id>.mp4" (video) in the story folder
 //   of a story that neither the downloaded folders nor the downloading one hold joins the downloaded audio or
 //   videos folder, newest file first. Its information comes from the story's record written beside the files
-//   when it entered the library (storyInfo/<id>.json in the story folder, noteStoredStory()); a file
-//   downloaded before those records existed gets its title from the MP3's ID3 tag, and the stored-story
-//   refresh (the launch's "DBIsLastest" check) is asked to fetch the rest from the server. A story still in
-//   the downloading folder whose file has its finished name and whose record was written (it had moved into
-//   the library, and that move was lost) moves into the library.
+//   when it entered the library (a line of storyInfo/stored.log in the story folder, noteStoredStories();
+//   earlier builds wrote storyInfo/<id>.json, still read); a file downloaded before those records existed
+//   gets its title from the MP3's ID3 tag, and the stored-story refresh (the launch's "DBIsLastest" check)
+//   is asked to fetch the rest from the server. A story still in the downloading folder whose file has its
+//   finished name and whose record was written (it had moved into the library, and that move was lost)
+//   moves into the library.
 // - Recordings: every "recorders/<name><YYYYMMddHHmmss>.mp3" that no CDRecord names gets one (converted, kept
 //   locally, made at the time its name carries (recordingSavedAt), its length read from the MP3).
 //
@@ -18,11 +19,12 @@
 // log took from an undamaged store comes back too.
 //
 // Thread contract: rebuild() and addMissing() run on the thread that opened the store, in its context (it
-// saves there); the record functions run on any thread (each file is written whole through a rename).
+// saves there); the record functions run on any thread (the log is appended to under a lock).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MWAStory;
 
@@ -49,10 +51,18 @@ public:
     // back); empty when it added nothing.
     static std::string addedBackMessage(const Rebuilt& added);
 
-    // The story's record beside its files, written when it enters a downloaded folder, removed when it
-    // leaves them. Failures are logged: the record only helps a later rebuild.
+    // The stories' records beside their files, written when they enter a downloaded folder (before the save
+    // that stores them there), forgotten when they leave them. The stories of one save are noted, and
+    // forgotten, in one append to the records' log. Failures are logged: the record only helps a later
+    // rebuild.
+    static void noteStoredStories(const std::vector<const MWAStory*>& stories);
     static void noteStoredStory(const MWAStory& story);
+    static void forgetStoredStories(const std::vector<int64_t>& storyIDs);
     static void forgetStoredStory(int64_t storyID);
+    // Whether a record of the story is kept (in the log, or an earlier build's file).
+    static bool hasStoredStoryRecord(int64_t storyID);
+    // The log of the records, and the file an earlier build wrote a story's record to.
+    static std::string storedStoriesLogPath();
     static std::string storyInfoPath(int64_t storyID);
 
     // The title (TIT2 frame) of an ID3v2 tag at the start of the file, as UTF-8; none when absent.

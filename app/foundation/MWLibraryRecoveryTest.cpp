@@ -212,7 +212,7 @@ protected:
             record->setHasConvertMp3(true);
             ASSERT_TRUE(CDRecord::saveCurrentContext());
         });
-        core::files::remove(MWLibraryRecovery::storyInfoPath(304)); // an older version wrote none
+        MWLibraryRecovery::forgetStoredStory(304); // an older version wrote none
         closeLibrary();
     }
 
@@ -710,32 +710,66 @@ TEST_F(LibraryRecoveryTest, LeavingTheAppLeavesEveryCommitInTheFileAlone) {
     EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 3u);
 }
 
-// A story's record is replaced whole or not at all: a write that fails at any step (no room for the new
-// file, its bytes, its move over the old one) leaves the old record readable and no temporary file behind.
-TEST_F(LibraryRecoveryTest, AStoryRecordThatCannotBeReplacedLeavesTheOldOneWhole) {
-    const std::string path = MWLibraryRecovery::storyInfoPath(305);
-    const std::string folder = fs::path(path).parent_path().string();
-    auto nameInRecord = [&] {
-        auto bytes = core::files::readAll(path);
-        auto entry = core::Json::parse(bytes.value_or(""), nullptr, false);
-        return entry.is_object() ? MWAStory::initWithDictionary(entry)->name().value_or("") : "(unreadable)";
-    };
-    MWLibraryRecovery::noteStoredStory(*story(305, "小熊过河"));
-    ASSERT_EQ(nameInRecord(), "小熊过河");
-    for (auto call :
-         {core::files::WriteCall::Create, core::files::WriteCall::Write, core::files::WriteCall::Rename}) {
-        SCOPED_TRACE(static_cast<int>(call));
-        {
-            core::files::ScopedWriteFault full({.call = call, .pathContains = "storyInfo"});
-            MWLibraryRecovery::noteStoredStory(*story(305, "月亮船"));
-            EXPECT_TRUE(core::files::writeFaultFired());
-        }
-        EXPECT_EQ(nameInRecord(), "小熊过河");
-        EXPECT_EQ(core::files::list(folder), std::vector<std::string>{"305.json"});
+// The stories' records live in one log, a line a story: the last line of a story holds, a forgotten story
+// has none, a failed append or a line cut short by a kill loses no other record (the next append starts on
+// a line of its own), and a story an earlier build recorded in a file of its own is read until it is
+// forgotten. Read back as a rebuild reads them: for the stories whose files no entry names.
+TEST_F(LibraryRecoveryTest, StoryRecordsKeepTheLastLineOfEachStoryThroughFailedAndCutAppends) {
+    GWStore::resetRegistry();
+    const std::string log = MWLibraryRecovery::storedStoriesLogPath();
+    MWLibraryRecovery::noteStoredStories({story(501, "小熊过河").get(), story(502, "月亮船").get()});
+    MWLibraryRecovery::noteStoredStory(*story(501, "小熊过河（二）"));
+    MWLibraryRecovery::forgetStoredStory(502);
+    for (auto call : {core::files::WriteCall::Create, core::files::WriteCall::Write}) {
+        core::files::ScopedWriteFault full({.call = call, .pathContains = "storyInfo"});
+        MWLibraryRecovery::noteStoredStory(*story(503, "丑小鸭"));
+        EXPECT_TRUE(core::files::writeFaultFired());
     }
-    MWLibraryRecovery::noteStoredStory(*story(305, "月亮船"));
-    EXPECT_EQ(nameInRecord(), "月亮船");
-    EXPECT_EQ(core::files::list(folder), std::vector<std::string>{"305.json"});
+    // A kill in the middle of an append.
+    std::ofstream(log, std::ios::app | std::ios::binary) << R"(504 {"id":504,"name":"半)";
+    MWLibraryRecovery::noteStoredStory(*story(505, "小蝌蚪找妈妈"));
+    // Records of an earlier build, one file a story.
+    writeFile(MWLibraryRecovery::storyInfoPath(506), story(506, "拔萝卜")->toDictionary().dump());
+    writeFile(MWLibraryRecovery::storyInfoPath(507), story(507, "龟兔赛跑")->toDictionary().dump());
+    MWLibraryRecovery::forgetStoredStory(507);
+    EXPECT_FALSE(fs::exists(MWLibraryRecovery::storyInfoPath(507)));
+
+    const std::map<int64_t, std::pair<bool, std::string>> expected = {
+        {501, {true, "小熊过河（二）"}}, {502, {false, ""}},      {503, {false, ""}}, {504, {false, ""}},
+        {505, {true, "小蝌蚪找妈妈"}},   {506, {true, "拔萝卜"}}, {507, {false, ""}},
+    };
+    for (const auto& [id, record] : expected) {
+        EXPECT_EQ(MWLibraryRecovery::hasStoredStoryRecord(id), record.first) << id;
+        writeFile(MWUtilityClass::fileWithPath(std::to_string(id) + "_0.mp3"), infoFrame(40)); // no title
+    }
+    GWStore::init();
+    auto names = namesOf(MWLocalStoryHandler::readStorysFromLocal());
+    for (const auto& [id, record] : expected)
+        EXPECT_EQ(names[id], record.second) << id;
+    EXPECT_EQ(names.size(), expected.size());
+}
+
+// A story noted again and again, or noted and forgotten in turns, does not grow the log without bound: it is
+// rewritten with one line a story, the last record of each.
+TEST_F(LibraryRecoveryTest, ALogOfRecordsNotedAgainAndAgainKeepsOneLineAStory) {
+    for (int i = 1; i <= 300; ++i) {
+        MWLibraryRecovery::noteStoredStory(*story(510, "第" + std::to_string(i) + "回"));
+        if (i % 2)
+            MWLibraryRecovery::noteStoredStory(*story(511, "小猫钓鱼"));
+        else
+            MWLibraryRecovery::forgetStoredStory(511);
+    }
+    const std::string bytes = core::files::readAll(MWLibraryRecovery::storedStoriesLogPath()).value_or("");
+    std::vector<std::string> lines;
+    for (size_t begin = 0, end; (end = bytes.find('\n', begin)) != std::string::npos; begin = end + 1)
+        lines.push_back(bytes.substr(begin, end - begin));
+    EXPECT_LE(lines.size(), 70u);
+    std::string last510;
+    for (const auto& line : lines)
+        if (line.starts_with("510 ")) last510 = line;
+    EXPECT_NE(last510.find("第300回"), std::string::npos) << last510;
+    EXPECT_TRUE(MWLibraryRecovery::hasStoredStoryRecord(510));
+    EXPECT_FALSE(MWLibraryRecovery::hasStoredStoryRecord(511));
 }
 
 TEST(MWLibraryRecoveryFilesTest, TitlesOfID3TagsInTheirEncodings) {

@@ -104,11 +104,14 @@ bool addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<C
 void takeOut(CDFolder& folder, const std::vector<std::shared_ptr<CDStory>>& stories) {
     const std::string key = folder.keyName();
     std::vector<store::Value> orphans;
-    const bool downloaded = isDownloaded(folder);
-    for (const auto& story : stories) {
-        if (downloaded) MWLibraryRecovery::forgetStoredStory(story->storyID());
-        folder.removeObject("storys", story);
+    if (isDownloaded(folder)) {
+        std::vector<int64_t> ids;
+        for (const auto& story : stories)
+            ids.push_back(story->storyID());
+        MWLibraryRecovery::forgetStoredStories(ids);
     }
+    for (const auto& story : stories)
+        folder.removeObject("storys", story);
     for (const auto& story : stories) {
         story->loadStampDic();
         story->stampDic().erase(key);
@@ -346,9 +349,12 @@ bool MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder
         }
         for (const auto& story : stored)
             if (story) current->addObject("storys", story);
-        if (isDownloaded(*current))
+        if (isDownloaded(*current)) {
+            std::vector<const MWAStory*> noted;
             for (const auto& story : stories)
-                if (story) MWLibraryRecovery::noteStoredStory(*story);
+                noted.push_back(story.get());
+            MWLibraryRecovery::noteStoredStories(noted);
+        }
     }
     return save() && current != nullptr;
 }
@@ -376,6 +382,7 @@ bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) 
     auto local = MWLocalStoryHelper::getLocalFolder();
     auto localVideo = MWLocalStoryHelper::getLocalVideoFolder();
     bool added = true;
+    std::vector<const MWAStory*> noted;
     for (const auto& story : stories) {
         if (!story) continue;
         const auto& folder = story->isVideoItem() ? localVideo : local;
@@ -388,7 +395,7 @@ bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) 
         stored->setPlayCounts(story->playCounts());
         stored->setIsUpdate(story->isUpdate());
         folder->addOneStory(stored);
-        MWLibraryRecovery::noteStoredStory(*story);
+        noted.push_back(story.get());
         if (download && download->containsObject("storys", stored)) {
             // Still in the local folder: the story stays, only this folder's entry goes (no save here).
             stored->stampDic().erase(download->keyName());
@@ -396,6 +403,7 @@ bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) 
             download->removeObject("storys", stored);
         }
     }
+    MWLibraryRecovery::noteStoredStories(noted); // one append, before the save
     return save() && added;
 }
 
