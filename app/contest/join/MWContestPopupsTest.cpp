@@ -9,6 +9,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/transport/MWMatchData.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -147,6 +148,38 @@ TEST_F(ContestPopupsTest, ThePopupShowsAtLeastFiveRowsAndBlankRowsDoNothing) {
         popup->removeSelf();
         recorder_->events.clear();
     }
+}
+
+// The panel's frame is four bars with round ends: past their rounded outer corners the dimmed page shows,
+// not a white square corner of the panel; inside the frame the panel is white.
+TEST_F(ContestPopupsTest, ThePanelShowsNoWhiteCornersOutsideItsRoundedFrame) {
+    cacheRunning(1);
+    auto popup = openPopup();
+    // Over a blue page, the half-black backdrop gives a dark blue.
+    const ui::ImagePtr picture = ui::Renderer::render(*popup, 2.0, ui::Color::rgb(0, 0, 255));
+    ASSERT_TRUE(picture);
+    const auto rgbAt = [&](double x, double y) {
+        return picture->pixel(static_cast<int>(2 * x), static_cast<int>(2 * y)) & 0xffffffu;
+    };
+    const uint32_t dimmed = rgbAt(4, 4);
+    EXPECT_EQ(dimmed & 0xffff00u, 0u) << std::hex << dimmed;
+    const ui::Rect panel = popup->panel()->frame();
+    // The four outermost corner points of the panel, half a point in.
+    for (const auto& [x, y] : {std::pair{panel.x() + 0.5, panel.y() + 0.5},
+                               {panel.maxX() - 0.5, panel.y() + 0.5},
+                               {panel.x() + 0.5, panel.maxY() - 0.5},
+                               {panel.maxX() - 0.5, panel.maxY() - 0.5}}) {
+        EXPECT_EQ(rgbAt(x, y), dimmed) << std::hex << "at " << x << "," << y << ": " << rgbAt(x, y);
+    }
+    // Just inside the frame's top left corner, left of the title: the white ground.
+    EXPECT_EQ(rgbAt(panel.x() + 13, panel.y() + 13), 0xffffffu);
+    // Midway down the left bar: the border's colour, neither ground nor page, one colour across the bar
+    // (the white must not show through its inner half only).
+    const uint32_t bar = rgbAt(panel.x() + 5, panel.midY());
+    EXPECT_NE(bar, dimmed);
+    EXPECT_NE(bar, 0xffffffu);
+    EXPECT_EQ(rgbAt(panel.x() + 2, panel.midY()), bar) << std::hex << rgbAt(panel.x() + 2, panel.midY());
+    EXPECT_EQ(rgbAt(panel.x() + 8, panel.midY()), bar) << std::hex << rgbAt(panel.x() + 8, panel.midY());
 }
 
 TEST_F(ContestPopupsTest, EachPopupTapReportsOnceAndClosesThePopup) {

@@ -102,25 +102,41 @@ void MWPopActivityListView::build() {
     // The table shows five rows; more contests scroll inside it.
     const double tableHeight = kMinRows * kRowHeight;
     const double panelHeight = kTitleHeight + tableHeight + 2 * kPopActivityBorder;
+    // The panel itself is clear: the border pictures are bars with round ends, so a ground as large as the
+    // panel would stand out past the frame's rounded corners. The white ground lies inside the bars, whose
+    // see-through colour then shows the same over their whole width (half over white, half over the dimmed
+    // page, they showed two tones).
     panel_ = std::make_shared<ui::View>(
         ui::Rect((width - kPanelWidth) / 2, (height - panelHeight) / 2, kPanelWidth, panelHeight));
-    panel_->setBackgroundColor(ui::Color::whiteColor());
+    panel_->setBackgroundColor(ui::Color::clear());
     addSubview(panel_);
+    const double inset = kPopActivityBorder;
+    ground_ =
+        std::make_shared<ui::View>(ui::Rect(inset, inset, kPanelWidth - 2 * inset, panelHeight - 2 * inset));
+    ground_->setBackgroundColor(ui::Color::whiteColor());
+    ground_->setUserInteractionEnabled(false);
+    panel_->addSubview(ground_);
 
+    // Each bar keeps its round ends at their drawn size (half the border's width) and stretches between
+    // them, so the sides do not turn their ends into long ovals.
+    const double cap = kPopActivityBorder / 2;
     const struct {
         const char* name;
         ui::Rect frame;
+        ui::EdgeInsets caps;
     } borders[] = {
-        {"poplistBorder_top.png", ui::Rect(0, 0, kPanelWidth, kPopActivityBorder)},
-        {"poplistBorder_left.png", ui::Rect(0, 0, kPopActivityBorder, panelHeight)},
+        {"poplistBorder_top.png", ui::Rect(0, 0, kPanelWidth, kPopActivityBorder), {0, cap, 0, cap}},
+        {"poplistBorder_left.png", ui::Rect(0, 0, kPopActivityBorder, panelHeight), {cap, 0, cap, 0}},
         {"poplistBorder_right.png",
-         ui::Rect(kPanelWidth - kPopActivityBorder, 0, kPopActivityBorder, panelHeight)},
+         ui::Rect(kPanelWidth - kPopActivityBorder, 0, kPopActivityBorder, panelHeight),
+         {cap, 0, cap, 0}},
         {"poplistBorder_bottom.png",
-         ui::Rect(0, panelHeight - kPopActivityBorder, kPanelWidth, kPopActivityBorder)},
+         ui::Rect(0, panelHeight - kPopActivityBorder, kPanelWidth, kPopActivityBorder),
+         {0, cap, 0, cap}},
     };
     for (const auto& border : borders) {
         auto image = std::make_shared<ui::ImageView>(border.frame);
-        image->setImage(ui::Image::named(border.name));
+        if (auto picture = ui::Image::named(border.name)) image->setImage(picture->resizable(border.caps));
         panel_->addSubview(image);
     }
 

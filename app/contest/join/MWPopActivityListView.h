@@ -111,6 +111,8 @@ public:
     const std::vector<std::shared_ptr<MWMatchData>>& items() const { return items_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::View>& panel() const { return panel_; }
+    // The panel's white ground, inside the border pictures.
+    const std::shared_ptr<ui::View>& ground() const { return ground_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ui::Button>& backdrop() const { return backdrop_; }
 
@@ -132,6 +134,7 @@ private:
     std::weak_ptr<MWPopActivityListDelegate> delegate_;
     std::shared_ptr<ui::Button> backdrop_;
     std::shared_ptr<ui::View> panel_;
+    std::shared_ptr<ui::View> ground_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::TableView> tableView_;
 };
