@@ -7,18 +7,19 @@
 
 namespace {
 
-// The text view ends 25 points above the keyboard on the 480-point screen (the form sits below a 44-point
-// navigation bar and the 20-point status bar).
-constexpr double kVisibleHeight = 480 - 20 - 44;
 // The bar items' place in the 44-point navigation bar.
 constexpr double kBarMargin = 8;
 constexpr double kBarItemTop = (44 - 30) / 2.0;
+constexpr double kFollowWidth = 74;
+// The segmented control's outline and dividers.
+const ui::Color kSegmentLine = ui::Color::rgb(120, 120, 120);
 
 } // namespace
 
 RelayWeiboForm::RelayWeiboForm(std::weak_ptr<RelayWeiboFormDelegate> delegate, std::string tooLongText,
-                               std::string sharerId)
-    : delegate_(std::move(delegate)), tooLongText_(std::move(tooLongText)), sharerId_(std::move(sharerId)) {
+                               std::string sharerId, std::string serviceTitle)
+    : delegate_(std::move(delegate)), tooLongText_(std::move(tooLongText)), sharerId_(std::move(sharerId)),
+      serviceTitle_(std::move(serviceTitle)) {
     imageView_ = std::make_shared<ui::ImageView>();
 }
 
@@ -32,10 +33,15 @@ void RelayWeiboForm::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::whiteColor());
     const double width = view()->bounds().size.width;
 
-    // The three actions where the bar's segmented control would be: cancel, unbind, send. The bar shows
-    // custom item views where their frames put them: this one at its left margin, the follow box at its
-    // right, both centred in its height.
+    // The three actions as a momentary segmented control in bar style: cancel, unbind, send, in one
+    // rounded outline with a line between segments. The bar shows custom item views where their frames put
+    // them: this one at its left margin, the follow box at its right, both centred in its height.
     auto segments = std::make_shared<ui::View>(ui::Rect{kBarMargin, kBarItemTop, width / 2, 30});
+    segments->setBackgroundColor(ui::Color::white(1.0, 0.6));
+    segments->layer().setCornerRadius(5);
+    segments->layer().setBorderWidth(1);
+    segments->layer().setBorderColor(kSegmentLine);
+    segments->setClipsToBounds(true);
     const char* titles[] = {"取消", "解除绑定", "发送"};
     for (int i = 0; i < 3; ++i) {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{i * width / 6, 0, width / 6, 30});
@@ -49,11 +55,37 @@ void RelayWeiboForm::viewDidLoad() {
             if (auto form = weak.lock()) form->segmentChanged(i);
         });
         segments->addSubview(button);
+        if (i > 0) {
+            auto divider = std::make_shared<ui::View>(ui::Rect{i * width / 6 - 0.5, 0, 1, 30});
+            divider->setBackgroundColor(kSegmentLine);
+            divider->setUserInteractionEnabled(false);
+            segments->addSubview(divider);
+        }
     }
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(segments));
 
-    followButton_ =
-        ui::Button::create(ui::ButtonType::Custom, ui::Rect{width - kBarMargin - 74, kBarItemTop, 74, 30});
+    // The service's name in the room the two items leave: the bar centres a title view, so this one is
+    // as wide as twice the distance from the middle to the follow box and holds its text right of the
+    // segmented control. It takes no touches (the items lie over it).
+    const double titleLeft = kBarMargin + width / 2 + 4;
+    const double titleRight = width - kBarMargin - kFollowWidth - 4;
+    if (!serviceTitle_.empty() && titleRight > titleLeft) {
+        const double half = titleRight - width / 2;
+        auto titleView = std::make_shared<ui::View>(ui::Rect{0, 0, 2 * half, 44});
+        titleView->setUserInteractionEnabled(false);
+        titleLabel_ = std::make_shared<ui::Label>(
+            ui::Rect{titleLeft - (width / 2 - half), 0, titleRight - titleLeft, 44});
+        titleLabel_->setText(serviceTitle_);
+        titleLabel_->setFont(ui::Font::boldSystem(15));
+        titleLabel_->setTextAlignment(ui::TextAlignment::Center);
+        titleLabel_->setTextColor(ui::Color::black());
+        titleLabel_->setBackgroundColor(ui::Color::clear());
+        titleView->addSubview(titleLabel_);
+        navigationItem()->setTitleView(titleView);
+    }
+
+    followButton_ = ui::Button::create(
+        ui::ButtonType::Custom, ui::Rect{width - kBarMargin - kFollowWidth, kBarItemTop, kFollowWidth, 30});
     followButton_->setImageNamed(ifFollowUs_ ? "CheckboxDone.png" : "CheckboxNone.png");
     // The box is a picture: its text is for the reader of the screen.
     followButton_->setAccessibilityLabel("关注");
@@ -72,26 +104,40 @@ void RelayWeiboForm::viewDidLoad() {
     textView_->becomeFirstResponder();
 
     if (imageView_->image()) view()->addSubview(imageView_);
-    // The keyboard comes with the text view's first response; each notice lays the form out anew.
-    keyboardObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        ui::kKeyboardWillShowNotification, [weak](const core::Notification& n) {
-            if (auto form = weak.lock()) {
-                const double height = n.userInfo.is_object() ? n.userInfo.value("height", 0.0) : 0.0;
-                form->keyboardWillShow(height > 0 ? height : kStandardKeyboardHeight);
-            }
+    // The keyboard comes with the text view's first response; each notice lays the form out anew for the
+    // keyboard it announces (0 high: none shows on this screen, and the form reaches the screen's foot).
+    auto& center = core::NotificationCenter::defaultCenter();
+    keyboardObserver_ =
+        center.addObserver(ui::kKeyboardWillShowNotification, [weak](const core::Notification& n) {
+            if (auto form = weak.lock())
+                form->keyboardWillShow(n.userInfo.is_object() ? n.userInfo.value("height", 0.0) : 0.0);
         });
-    keyboardWillShow(kStandardKeyboardHeight);
+    keyboardHideObserver_ =
+        center.addObserver(ui::kKeyboardWillHideNotification, [weak](const core::Notification&) {
+            if (auto form = weak.lock()) form->keyboardWillShow(0);
+        });
+    // The form's view is sized to the room under the bar after it loads: lay out again for that height.
+    view()->setLayoutHandler([weak](ui::View&) {
+        if (auto form = weak.lock()) form->layoutForKeyboard();
+    });
+    layoutForKeyboard();
 }
 
 void RelayWeiboForm::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     keyboardObserver_ = {};
+    keyboardHideObserver_ = {};
 }
 
 void RelayWeiboForm::keyboardWillShow(double keyboardHeight) {
+    keyboardHeight_ = std::max(0.0, keyboardHeight);
+    layoutForKeyboard();
+}
+
+void RelayWeiboForm::layoutForKeyboard() {
     if (!textView_) return;
     const double width = view()->bounds().size.width;
-    const double keyboardTop = std::max(0.0, kVisibleHeight - keyboardHeight);
+    const double keyboardTop = std::max(0.0, view()->bounds().size.height - keyboardHeight_);
     textView_->setFrame(ui::Rect{0, 0, width, std::max(0.0, keyboardTop - 25)});
     if (auto picture = imageView_->image()) {
         const auto size = picture->size();

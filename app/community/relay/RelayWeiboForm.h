@@ -32,20 +32,25 @@ public:
 
 class RelayWeiboForm : public ui::ViewController, public ui::TextViewDelegate, public ui::AlertViewDelegate {
 public:
+    // `serviceTitle`: the sharer's title, shown in the bar between the actions and the follow box.
     RelayWeiboForm(std::weak_ptr<RelayWeiboFormDelegate> delegate, std::string tooLongText,
-                   std::string sharerId);
+                   std::string sharerId, std::string serviceTitle);
 
     void viewDidLoad() override;
     // Stops following the keyboard.
     void viewDidDisappear(bool animated) override;
     // Lays the text view, the thumbnail and the counter out above a keyboard `keyboardHeight` points high
-    // (the keyboard's will-show notice; until the first one the phone's standard keyboard is assumed).
+    // over the foot of the form's view (the keyboard's will-show notice; 0, and before any notice: no
+    // keyboard shows, as on the desktop, and the text reaches down to 25 points above the foot).
     void keyboardWillShow(double keyboardHeight);
+    double keyboardHeight() const { return keyboardHeight_; }
 
     const std::shared_ptr<ui::TextView>& textView() const { return textView_; }
     const std::shared_ptr<ui::Label>& counter() const { return counter_; }
     const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<ui::Button>& followButton() const { return followButton_; }
+    // The service's name in the bar (none before the view loads).
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     bool hasAttachment() const { return hasAttachment_; }
     void setHasAttachment(bool on) { hasAttachment_ = on; }
     bool ifFollowUs() const { return ifFollowUs_; }
@@ -54,8 +59,6 @@ public:
     int limit() const { return hasAttachment_ ? 115 : 140; }
 
     void setPicture(ui::ImagePtr picture);
-    // The standard keyboard's height, which the form lays out for until a notice tells otherwise.
-    static constexpr double kStandardKeyboardHeight = 216;
     void clickFollowBtn();
     void updateCounter();
     void layoutCounter();
@@ -67,14 +70,22 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) override;
 
 private:
+    // Places the text view, the thumbnail and the counter for the keyboard last announced and the view's
+    // height now.
+    void layoutForKeyboard();
+
     std::weak_ptr<RelayWeiboFormDelegate> delegate_;
     std::string tooLongText_;
     std::string sharerId_;
+    std::string serviceTitle_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    double keyboardHeight_ = 0;
     std::shared_ptr<ui::TextView> textView_;
     std::shared_ptr<ui::Label> counter_;
     std::shared_ptr<ui::ImageView> imageView_;
     std::shared_ptr<ui::Button> followButton_;
     core::ObserverToken keyboardObserver_;
+    core::ObserverToken keyboardHideObserver_;
     bool hasAttachment_ = false;
     bool ifFollowUs_ = true;
 };
@@ -82,11 +93,11 @@ private:
 class RelaySinaForm : public RelayWeiboForm {
 public:
     explicit RelaySinaForm(std::weak_ptr<RelayWeiboFormDelegate> delegate)
-        : RelayWeiboForm(std::move(delegate), "新浪微博最多只能输入140个字.", "RelaySina") {}
+        : RelayWeiboForm(std::move(delegate), "新浪微博最多只能输入140个字.", "RelaySina", "新浪微博") {}
 };
 
 class RelayTencentForm : public RelayWeiboForm {
 public:
     explicit RelayTencentForm(std::weak_ptr<RelayWeiboFormDelegate> delegate)
-        : RelayWeiboForm(std::move(delegate), "腾讯微博最多只能输入140个字.", "RelayTencent") {}
+        : RelayWeiboForm(std::move(delegate), "腾讯微博最多只能输入140个字.", "RelayTencent", "腾讯微博") {}
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -47,9 +48,10 @@ TEST_F(RelayWeiboFormTest, TheTextPictureAndCounterFollowTheKeyboard) {
         double textHeight;
         double thumbY;
     };
+    // A keyboard 0 high is the desktop's, which shows none on screen: the text reaches the foot.
     for (const Case& c :
          {Case{216, 416 - 216 - 25, 416 - 216 - 40}, Case{252, 416 - 252 - 25, 416 - 252 - 40},
-          Case{216, 416 - 216 - 25, 416 - 216 - 40}}) {
+          Case{0, 416 - 25, 416 - 40}, Case{216, 416 - 216 - 25, 416 - 216 - 40}}) {
         SCOPED_TRACE(c.keyboard);
         keyboard(c.keyboard);
         EXPECT_DOUBLE_EQ(form->textView()->frame().height(), c.textHeight);
@@ -64,6 +66,48 @@ TEST_F(RelayWeiboFormTest, TheTextPictureAndCounterFollowTheKeyboard) {
     form->viewDidDisappear(false);
     keyboard(300);
     EXPECT_DOUBLE_EQ(form->textView()->frame().height(), 416 - 216 - 25);
+}
+
+// Shown as the sharer shows it (loaded, filled, then put under the bar), with no keyboard on screen: the text
+// fills the room under the bar but the 25 points at its foot, where the counter stands at the right in bold
+// 18-point black; the bar names the service between the actions and the follow box. (Laid out only as it
+// loaded, at the full screen's height, the form shrank with its view under the bar and left the counter
+// floating mid-page with the lower half blank.)
+TEST_F(RelayWeiboFormTest, WithoutAKeyboardTheTextFillsThePageAndTheCounterStandsAtItsFoot) {
+    auto form = std::make_shared<RelaySinaForm>(delegate);
+    form->view();
+    form->textView()->setText("来听听");
+    form->updateCounter();
+    window->setRootViewController(ui::NavigationController::create(form));
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+
+    EXPECT_EQ(form->view()->frame(), (ui::Rect{0, 64, 320, 416}));
+    EXPECT_EQ(form->textView()->frame(), (ui::Rect{0, 0, 320, 391}));
+    EXPECT_EQ(form->counter()->frame(), (ui::Rect{155, 376, 150, 40}));
+    EXPECT_EQ(form->counter()->text(), "还能输入137 字");
+    EXPECT_EQ(form->counter()->font().pointSize(), 18);
+    EXPECT_TRUE(form->counter()->font().isBold());
+    EXPECT_EQ(form->counter()->textColor(), ui::Color::black());
+    EXPECT_EQ(form->counter()->textAlignment(), ui::TextAlignment::Right);
+
+    auto title = form->titleLabel();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "新浪微博");
+    ASSERT_TRUE(title->window());
+    const ui::Rect titleBox = title->convertRect(title->bounds(), nullptr);
+    const auto& segments = form->navigationItem()->leftBarButtonItem()->customView();
+    const ui::Rect segmentBox = segments->convertRect(segments->bounds(), nullptr);
+    const ui::Rect followBox = form->followButton()->convertRect(form->followButton()->bounds(), nullptr);
+    EXPECT_GE(titleBox.x(), segmentBox.maxX()) << "the title clears the actions";
+    EXPECT_LE(titleBox.maxX(), followBox.x()) << "the title clears the follow box";
+    EXPECT_LE(title->sizeThatFits({1000, 44}).width, titleBox.width()) << "the whole name fits";
+    // The segments still take their taps, the title view lying under them.
+    ASSERT_TRUE(ui::TestDriver::tapButton("解除绑定")) << ui::TestDriver::lastFailure();
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "解除绑定");
+    alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST_F(RelayWeiboFormTest, TheCounterAndTheSendKeepToTheLimitOfTheText) {
