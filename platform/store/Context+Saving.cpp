@@ -37,7 +37,77 @@ void bindStored(Statement& st, int index, const Value& v) {
         st.bindStatic(index, v);
 }
 
+bool isColumnSet(const std::vector<uint64_t>& columns, size_t bit) {
+    return (columns[bit / 64] >> (bit % 64)) & 1u;
+}
+
 } // namespace
+
+// The columns of `object` an update writes, as bits: a stored attribute's index for each changed
+// attribute, then (after every attribute's index) one bit for each to-one whose key changed. Answers
+// whether there is any.
+bool Context::changedColumns(const ManagedObject& object, std::vector<uint64_t>& columns) {
+    const EntityDescription& e = *object.entity_;
+    const size_t bits = e.attributes.size() + e.toOneCount();
+    columns.assign((bits + 63) / 64, 0);
+    bool any = false;
+    if (object.changedBits_ != 0 || !object.changedMore_.empty()) {
+        for (const auto& a : e.attributes) {
+            const size_t i = size_t(a.index);
+            if (a.transient || !object.isChanged(i)) continue;
+            columns[i / 64] |= uint64_t(1) << (i % 64);
+            any = true;
+        }
+    }
+    for (size_t k = 0; k < e.toOneCount(); ++k) {
+        if (!object.relations_[size_t(e.toOnes()[k]->index)].changed) continue;
+        const size_t i = e.attributes.size() + k;
+        columns[i / 64] |= uint64_t(1) << (i % 64);
+        any = true;
+    }
+    return any;
+}
+
+std::shared_ptr<Statement> Context::updateStatement(const EntityDescription& e,
+                                                    const std::vector<uint64_t>& columns) {
+    // Rows of one entity mostly change in the same columns: the last statement of the entity is checked
+    // before the table.
+    auto& last = lastUpdate_[&e];
+    if (last.statement && last.columns == columns) return last.statement;
+    std::string name = e.name;
+    name += '\0';
+    name.append(reinterpret_cast<const char*>(columns.data()), columns.size() * sizeof(uint64_t));
+    auto& kept = updateStatements_[name];
+    if (!kept) {
+        std::string sets;
+        const auto set = [&](const std::string& column) {
+            sets += (sets.empty() ? "" : ", ") + q(column) + " = ?";
+        };
+        for (const auto& a : e.attributes)
+            if (!a.transient && isColumnSet(columns, size_t(a.index))) set(a.name);
+        for (size_t k = 0; k < e.toOneCount(); ++k)
+            if (isColumnSet(columns, e.attributes.size() + k)) set("Z_" + e.toOnes()[k]->name);
+        // Kept here rather than in the connection's cache, which drops everything when it grows large;
+        // this table is bounded the same way (a set of columns is one of few in practice).
+        if (updateStatements_.size() > 256) {
+            updateStatements_.clear();
+            lastUpdate_.clear();
+            return updateStatement(e, columns);
+        }
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = "UPDATE " + q(e.tableName()) + " SET " + sets + " WHERE Z_PK = ?";
+        if (sqlite3_prepare_v3(db_->handle(), sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            updateStatements_.erase(name);
+            return nullptr;
+        }
+        kept = std::make_shared<Statement>(raw, db_->handle());
+    }
+    last.columns = columns;
+    last.statement = kept;
+    return kept;
+}
 
 void Context::beginFlushBatch() {
     STORYAPP_DCHECK_CALLED_ON(thread_);
@@ -80,12 +150,9 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
         s->reset();
         return rc == SQLITE_DONE;
     };
-    // Per entity: the INSERT and UPDATE statements, prepared once per save (not looked up per row).
-    struct WriteStatements {
-        bool made = false;
-        std::shared_ptr<Statement> insert, update;
-    };
-    std::unordered_map<const EntityDescription*, WriteStatements> writeSql;
+    // Per entity: the INSERT statement, prepared once per save (not looked up per row).
+    std::unordered_map<const EntityDescription*, std::shared_ptr<Statement>> insertSqlFor;
+    std::vector<uint64_t> columns; // the columns an update writes, reused from object to object
     for (auto& obj : objects) {
         const EntityDescription& e = *obj->entity_;
         const int64_t key = obj->key_;
@@ -106,41 +173,38 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
                 }
             continue;
         }
-        // One INSERT and one UPDATE text per entity; values are bound straight from the object.
-        auto& texts = writeSql[&e];
-        if (!texts.made) {
-            texts.made = true;
-            std::string sets;
-            for (const auto& a : e.attributes)
-                if (!a.transient) sets += (sets.empty() ? "" : ", ") + q(a.name) + " = ?";
-            for (const auto* r : e.toOnes())
-                sets += (sets.empty() ? "" : ", ") + q("Z_" + r->name) + " = ?";
-            texts.insert = db_->prepare(insertSql(e));
-            if (!texts.insert) return fail("write " + e.name);
-            if (!sets.empty()) {
-                texts.update =
-                    db_->prepare("UPDATE " + q(e.tableName()) + " SET " + sets + " WHERE Z_PK = ?");
-                if (!texts.update) return fail("write " + e.name);
-            }
-        }
-        const auto& w = obj->inserted_ ? texts.insert : texts.update;
-        if (w) {
-            // The object's values outlive the step, so they are bound without copies.
+        // The object's values outlive the step, so they are bound without copies.
+        const auto bindToOne = [&](Statement& w, int n, const RelationshipDescription& r) {
+            const auto& keys = obj->relations_[size_t(r.index)].keys;
+            if (keys.empty())
+                w.bindNull(n);
+            else
+                w.bindInteger(n, keys.front());
+        };
+        if (obj->inserted_) {
+            auto& insert = insertSqlFor[&e];
+            if (!insert) insert = db_->prepare(insertSql(e));
+            if (!insert) return fail("write " + e.name);
             int n = 1;
-            if (obj->inserted_) w->bindInteger(n++, key);
-            for (const auto& a : e.attributes) {
-                if (a.transient) continue;
-                bindStored(*w, n++, obj->values_[size_t(a.index)]);
-            }
-            for (const auto* r : e.toOnes()) {
-                const auto& keys = obj->relations_[size_t(r->index)].keys;
-                if (keys.empty())
-                    w->bindNull(n++);
-                else
-                    w->bindInteger(n++, keys.front());
-            }
-            if (!obj->inserted_) w->bindInteger(n++, key);
-            if (!w->run()) return fail("write " + e.name);
+            insert->bindInteger(n++, key);
+            for (const auto& a : e.attributes)
+                if (!a.transient) bindStored(*insert, n++, obj->values_[size_t(a.index)]);
+            for (const auto* r : e.toOnes())
+                bindToOne(*insert, n++, *r);
+            if (!insert->run()) return fail("write " + e.name);
+        } else if (changedColumns(*obj, columns)) {
+            // A changed row gets only its changed columns: the others keep what is stored (written by
+            // this context or another), and an index over an untouched column is left alone.
+            auto update = updateStatement(e, columns);
+            if (!update) return fail("write " + e.name);
+            int n = 1;
+            for (const auto& a : e.attributes)
+                if (!a.transient && isColumnSet(columns, size_t(a.index)))
+                    bindStored(*update, n++, obj->values_[size_t(a.index)]);
+            for (size_t i = 0; i < e.toOnes().size(); ++i)
+                if (isColumnSet(columns, e.attributes.size() + i)) bindToOne(*update, n++, *e.toOnes()[i]);
+            update->bindInteger(n, key);
+            if (!update->run()) return fail("write " + e.name);
         }
         for (const auto& r : e.relationships) {
             const auto& rel = obj->relations_[size_t(r.index)];

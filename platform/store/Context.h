@@ -156,6 +156,11 @@ private:
     // commits without flushes.
     core::Status prepareWrite();
     core::Status writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    static bool changedColumns(const ManagedObject& object, std::vector<uint64_t>& columns);
+    // The UPDATE of the given columns (changedColumns) of a row of `e`, prepared once and kept; nullptr
+    // when it cannot be prepared.
+    std::shared_ptr<Statement> updateStatement(const EntityDescription& e,
+                                               const std::vector<uint64_t>& columns);
     // Hands a save's change set to the did-save handler (when one is set and the set is not empty).
     void reportSaved(const ChangeSet& changes);
 
@@ -165,6 +170,13 @@ private:
     std::shared_ptr<const std::string> sharedIdentifier_; // shared by this context's objects
     core::Error openError_;
     std::unique_ptr<Database> db_;
+    // UPDATE statements by entity and set of columns (declared after db_, so they go before it).
+    struct LastUpdate {
+        std::vector<uint64_t> columns;
+        std::shared_ptr<Statement> statement;
+    };
+    std::unordered_map<std::string, std::shared_ptr<Statement>> updateStatements_;
+    std::unordered_map<const EntityDescription*, LastUpdate> lastUpdate_;
     int flushBatch_ = 0;      // open flush batches
     bool batchWrote_ = false; // the open batch has written (and turned flushes off)
     ObjectRegistry registry_;

@@ -43,6 +43,14 @@ Value ManagedObject::value(std::string_view key) {
     return values_[size_t(a->index)];
 }
 
+const Value& ManagedObject::primitiveValue(std::string_view key) {
+    static const Value* const kNull = new Value(); // reached until exit
+    const AttributeDescription* a = attributeOrLog(key);
+    if (!a) return *kNull;
+    if (!a->transient) fireFault();
+    return values_[size_t(a->index)];
+}
+
 std::optional<core::TimePoint> ManagedObject::date(const std::string& key) {
     Value v = value(key);
     if (!v.isNumber()) return std::nullopt;
@@ -88,7 +96,7 @@ void ManagedObject::markUpdated() {
     if (inserted_ || updated_ || deleted_) return; // already pending
     auto ctx = context_.lock();
     if (!ctx) return;
-    fireFault(); // a changed object is written whole, so its values must be present
+    fireFault(); // a pending object holds its values (merges keep its changes over them)
     updated_ = true;
     ctx->noteChanged(*this);
 }

@@ -53,6 +53,10 @@ public:
     // Keys are views: a literal name costs no string.
     Value value(std::string_view key);
     void setValue(std::string_view key, Value value);
+    // The attribute's value in place, for a caller that compares before it sets (a copy of a text or a
+    // JSON value costs allocations): valid until the object next changes or reloads. A null value for an
+    // unknown name (logged).
+    const Value& primitiveValue(std::string_view key);
     int64_t integer(const std::string& key, int64_t fallback = 0) { return value(key).toInteger(fallback); }
     double real(const std::string& key, double fallback = 0) { return value(key).toDouble(fallback); }
     bool boolean(const std::string& key, bool fallback = false) { return value(key).toBool(fallback); }
