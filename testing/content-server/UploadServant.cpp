@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Base64.h"
@@ -64,6 +65,15 @@ bool expectText(const std::string& body, size_t& at, const std::string& expected
     }
     at += expected.size();
     return true;
+}
+
+// A folder of a resource address as the lists give it under their "domain": scrambled (the segment reversed,
+// then each pair of neighbours swapped); the client unscrambles it and appends "/<id>.mp3".
+std::string scrambledFolder(const std::string& plain) {
+    std::string s(plain.rbegin(), plain.rend());
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        std::swap(s[i], s[i + 1]);
+    return s;
 }
 
 } // namespace
@@ -384,7 +394,7 @@ std::vector<core::Json> UploadServant::entriesOf(int64_t user) const {
                                      {"state", 2},
                                      {"picurl", ""},
                                      {"zoompicurl", ""},
-                                     {"audurl", "upload/" + std::to_string(upload.id) + ".mp3"},
+                                     {"audurl", scrambledFolder("upload")},
                                      {"gameid", request.value("gameid", int64_t{0})},
                                      {"shareurl", shareUrl},
                                      {"ctime", ctime},

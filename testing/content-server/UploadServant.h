@@ -75,8 +75,9 @@ public:
     std::vector<core::Json> modifies() const; // the "request" objects of 505
     std::vector<core::Json> deletes() const;  // the "request" objects of 534
     // The accepted uploads of a user that were not deleted, newest first, as entries of the own upload
-    // list (command 508): under review, no counters yet, the audio under "upload/<id>.mp3" and the share page
-    // at "<server>/upload/<id>.html" (both written when the upload was accepted).
+    // list (command 508): under review, no counters yet, the audio at "<server>/upload/<id>.mp3" (its
+    // "audurl" the scrambled folder "upload", under the reply's domain) and the share page at
+    // "<server>/upload/<id>.html" (both written when the upload was accepted).
     std::vector<core::Json> entriesOf(int64_t user) const;
 
     // Reads a 501 body; the Upload's problem says what is wrong with it.

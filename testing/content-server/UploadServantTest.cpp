@@ -102,7 +102,10 @@ TEST_F(UploadServantTest, AnAcceptedUploadIsHeardAndSharedAtTheAddressesItsEntry
     const auto entry = reply["response"]["itemlist"][0];
     ASSERT_EQ(entry["id"], id);
     const std::string audio = "/upload/" + std::to_string(id) + ".mp3";
-    EXPECT_EQ(entry["audurl"], audio.substr(1)) << "under the reply's domain";
+    // The folder as the lists give it under their domain, scrambled: the app unscrambles it and appends
+    // "/<id>.mp3" (given as the file's own path, the app made an address that answered 404).
+    EXPECT_EQ(entry["audurl"], "adloup");
+    EXPECT_EQ(reply["domain"], "127.0.0.1:" + std::to_string(server_->port()));
     auto heard = client().Get(audio);
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->status, 200);
