@@ -9,6 +9,7 @@
 #include "platform/core/Files.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -188,6 +189,62 @@ TEST_F(BGVCacheHelperTest, AChangedEntryShowsInEveryOwnerThatLinksIt) {
     EXPECT_EQ(children[1]->recordID, 2);
     EXPECT_EQ(children[1]->perPlayCount, 77);
     EXPECT_EQ(countOf("BGVCDRecord"), 4u);
+}
+
+// A record written again takes each field of the new entry, whatever the field held: a text taken away, a
+// text or photo changed in place, photos added or all taken away. Another page that links the record reads
+// it back from the record itself.
+TEST_F(BGVCacheHelperTest, ARecordWrittenAgainTakesEveryChangedField) {
+    struct Case {
+        const char* what;
+        std::function<void(MWGVMetaData&)> change;
+        std::function<void(const MWGVMetaData&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a text taken away", [](MWGVMetaData& e) { e.recordName.reset(); },
+         [](const MWGVMetaData& e) { EXPECT_EQ(e.recordName, std::nullopt); }},
+        {"a text given", [](MWGVMetaData& e) { e.author = "writer"; },
+         [](const MWGVMetaData& e) { EXPECT_EQ(e.author, "writer"); }},
+        {"a text changed, another one empty",
+         [](MWGVMetaData& e) {
+             e.picUrl = "q2";
+             e.shareURL = "";
+         },
+         [](const MWGVMetaData& e) {
+             EXPECT_EQ(e.picUrl, "q2");
+             EXPECT_EQ(e.shareURL, "");
+             EXPECT_EQ(e.recordName, "n2");
+         }},
+        {"a photo changed in place",
+         [](MWGVMetaData& e) {
+             e.userPhotos = {"a", "c"};
+         },
+         [](const MWGVMetaData& e) {
+             EXPECT_EQ(e.userPhotos, (std::vector<std::string>{"a", "c"}));
+         }},
+        {"a photo added", [](MWGVMetaData& e) { e.userPhotos.push_back("c"); },
+         [](const MWGVMetaData& e) {
+             EXPECT_EQ(e.userPhotos, (std::vector<std::string>{"a", "b", "c"}));
+         }},
+        {"every photo taken away", [](MWGVMetaData& e) { e.userPhotos.clear(); },
+         [](const MWGVMetaData& e) { EXPECT_TRUE(e.userPhotos.empty()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BGVCacheHelper::setMatchData(page({1, 2}), 5, 1);
+        auto newer = page({2});
+        c.change(static_cast<MWGVMetaData&>(*newer->itemList[0]));
+        BGVCacheHelper::setMatchData(newer, 6, 1);
+        drain();
+        for (auto id : {5, 6}) {
+            auto read = BGVCacheHelper::getMatchDataByID(id, 1);
+            ASSERT_TRUE(read);
+            auto e = std::dynamic_pointer_cast<MWGVMetaData>(read->itemList.back());
+            ASSERT_TRUE(e);
+            ASSERT_EQ(e->recordID, 2);
+            c.check(*e);
+        }
+    }
 }
 
 // A file written before pages kept their entries in one value (or one whose value is damaged) still reads:
