@@ -150,7 +150,7 @@ bool Transfer::writeFileBytes() {
 
 void Transfer::post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn) {
     auto r = request;
-    core::RunLoop::main()->post([r, fn = std::move(fn)] { fn(r); });
+    client->postToMain([r, fn = std::move(fn)] { fn(r); });
 }
 
 void Transfer::postProgress(bool upload, uint64_t done, uint64_t total) {
@@ -229,6 +229,7 @@ bool Transfer::headersEnded() {
         request->bytesRead_ = 0;
     }
     bytesKept = 0;
+    if (request->hasRequestThreadCallouts()) client->flushToMain();
     request->notifyHeadersOnRequestThread(headers);
     HeaderMap copy = headers;
     post([copy](const std::shared_ptr<HttpRequest>& r) { r->deliverHeaders(copy); });
@@ -448,9 +449,10 @@ void HttpClient::startTransfer(const std::shared_ptr<HttpRequest>& request) {
     if (request->state() != HttpRequest::State::Running) {
         return; // cancelled before it got here
     }
+    if (request->hasRequestThreadCallouts()) flushToMain(); // see postToMain
     if (auto status = request->prepareOnNetworkThread(); !status) {
         auto error = status.error();
-        core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
+        postToMain([request, error] { request->deliverFailed(error); });
         return;
     }
     if (request->state() != HttpRequest::State::Running) {
@@ -463,7 +465,7 @@ void HttpClient::startTransfer(const std::shared_ptr<HttpRequest>& request) {
     if (!addAttempt(request)) {
         return;
     }
-    core::RunLoop::main()->post([request] { request->deliverStarted(); });
+    postToMain([request] { request->deliverStarted(); });
 }
 
 bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
@@ -481,7 +483,7 @@ bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
         }
         curl_slist_free_all(t->headerList);
         t->headerList = nullptr;
-        core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
+        postToMain([request, error] { request->deliverFailed(error); });
         return false;
     }
     curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
@@ -644,7 +646,7 @@ void HttpClient::failTransfer(Transfer* t, const core::Error& errorRef) {
     core::Error error = errorRef; // may live in the transfer that is about to go
     auto request = t->request;
     removeTransfer(t);
-    core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
+    postToMain([request, error] { request->deliverFailed(error); });
 }
 
 void HttpClient::finishTransfer(Transfer* t, int curlCode) {
@@ -683,7 +685,7 @@ void HttpClient::finishTransfer(Transfer* t, int curlCode) {
     }
     request->replyComplete_.store(true);
     removeTransfer(t);
-    core::RunLoop::main()->post([request] { request->deliverFinished(); });
+    postToMain([request] { request->deliverFinished(); });
 }
 
 void HttpClient::retryTransfer(Transfer* t) {
