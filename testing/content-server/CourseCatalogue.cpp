@@ -85,7 +85,7 @@ SCourse courseRecord(const core::Json& c, const core::Json& catalogue, const std
     course.strName = c.value("name", "");
     course.strIntro = c.value("intro", "");
     course.strIcon = base + c.value("picture", "");
-    course.strPic = base + c.value("picture", "");
+    course.strPic = base + c.value("pagePicture", c.value("picture", ""));
     course.strAudio = c.value("media", "").empty() ? "" : base + c.value("media", "");
     course.uSeconds = c.value("seconds", 0u);
     course.uPlays = c.value("plays", 0u);
@@ -192,6 +192,7 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                           {"stamp", 100 + n},
                           {"media", "audio/course_" + std::to_string(id) + ".mp3"},
                           {"picture", "images/course_" + std::to_string(id) + ".png"},
+                          {"pagePicture", "images/course_" + std::to_string(id) + "_page.png"},
                           {"stories", n % 2 ? core::Json::array({1001, 1002}) : core::Json::array({1003})}};
     };
     auto videoCourse = [](uint32_t n) {
@@ -208,6 +209,7 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                           {"stamp", 200 + n},
                           {"media", "video/course_" + std::to_string(id) + ".mp4"},
                           {"picture", "images/course_" + std::to_string(id) + ".png"},
+                          {"pagePicture", "images/course_" + std::to_string(id) + "_page.png"},
                           {"stories", core::Json::array()}};
     };
     for (uint32_t n = 14; n >= 1; --n) {
@@ -269,6 +271,15 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                     static_cast<uint32_t>(id),
                     c["name"].get<std::string>(),
                     CoverArt::Style::Course,
+                    {}});
+        // The course page's header: the name up to its "：" (the page's card below gives it whole).
+        const std::string name = c["name"].get<std::string>();
+        covers.add({(root / c["pagePicture"].get<std::string>()).string(),
+                    CoverArt::kCoursePageWidth,
+                    CoverArt::kCoursePageHeight,
+                    static_cast<uint32_t>(id),
+                    name.substr(0, name.find("：")),
+                    CoverArt::Style::CoursePage,
                     {}});
         const std::string media = c["media"].get<std::string>();
         if (c["type"].get<int>() == 1 && speech) {

@@ -107,5 +107,42 @@ TEST_F(CourseCatalogueTest, ServesTheMediaItsCoursesName) {
     }
 }
 
+// The course pages show a cut of the course's page picture, the pixel rows 110 to 470 (audio) or 150 to 550
+// (video) of its 640 columns: the picture holds both cuts whole. (Given the list's 306 x 100 card picture,
+// the page found nothing to cut and stretched the card over its header, the title under its play button.)
+TEST_F(CourseCatalogueTest, ThePagePictureOfEveryCourseHoldsThePagesCutsWhole) {
+    SGetSpecialistCourseReq req;
+    req.sComm = clientComm(0, 99);
+    size_t courses = 0;
+    for (uint32_t specialist : {CourseCatalogue::kAudioSpecialist, CourseCatalogue::kVideoSpecialist}) {
+        req.uID = specialist;
+        auto reply = call("getSpecialistCourse", req);
+        ASSERT_TRUE(reply);
+        auto rsp = reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp");
+        ASSERT_TRUE(rsp);
+        auto http = client();
+        for (const auto& course : rsp->opens) {
+            SCOPED_TRACE(course.uID);
+            ++courses;
+            ASSERT_EQ(course.strPic.rfind(server_->baseUrl(), 0), 0u) << course.strPic;
+            auto res = http.Get(course.strPic.substr(server_->baseUrl().size()));
+            ASSERT_TRUE(res);
+            ASSERT_EQ(res->status, 200);
+            const std::string& png = res->body;
+            ASSERT_GE(png.size(), 24u);
+            ASSERT_EQ(png.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+            auto word = [&png](size_t at) {
+                uint32_t v = 0;
+                for (size_t i = 0; i < 4; ++i)
+                    v = v << 8 | static_cast<unsigned char>(png[at + i]);
+                return v;
+            };
+            EXPECT_GE(word(16), 640u) << "width";
+            EXPECT_GE(word(20), 550u) << "height";
+        }
+    }
+    EXPECT_EQ(courses, 24u);
+}
+
 } // namespace
 } // namespace content_server

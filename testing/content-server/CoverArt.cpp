@@ -313,8 +313,20 @@ void paint(cairo_t* cr, int width, int height, uint32_t id, const std::string& t
         cairo_fill(cr);
         setColour(cr, Rgb{1, 1, 1});
         drawText(cr, CoverArt::firstCharacter(title), W * 0.16, H * 0.26, m * 0.26, m * 0.4);
-    } else {
-        drawScene(cr, width, height, id, p);
+    } else if (style == Style::CoursePage) {
+        // Nothing above row 110 shows: the scene starts there, so that its sun lies in the header rather than
+        // under the status bar.
+        setColour(cr, p.skyTop);
+        cairo_paint(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 0, 110);
+        cairo_rectangle(cr, 0, 0, W, H - 110);
+        cairo_clip(cr);
+        drawScene(cr, width, height - 110, id, p);
+        cairo_restore(cr);
+    }
+    if (style != Style::Avatar && style != Style::Drawing && style != Style::Tile) {
+        if (style != Style::CoursePage) drawScene(cr, width, height, id, p);
         if (style == Style::Cover || style == Style::Topic || style == Style::Still) {
             setColour(cr, p.disc, 0.92);
             cairo_arc(cr, W * 0.3, H * 0.36, m * 0.2, 0, 2 * std::numbers::pi);
@@ -354,6 +366,25 @@ void paint(cairo_t* cr, int width, int height, uint32_t id, const std::string& t
             cairo_fill(cr);
             setColour(cr, Rgb{1, 1, 1});
             drawText(cr, title, W / 2, H / 2, H * 0.2, W * 0.9);
+        }
+        if (style == Style::CoursePage) {
+            setColour(cr, p.disc, 0.85);
+            cairo_rectangle(cr, CoverArt::kCoursePageCaptionLeft, CoverArt::kCoursePageCaptionTop,
+                            CoverArt::kCoursePageCaptionWidth, CoverArt::kCoursePageCaptionHeight);
+            cairo_fill(cr);
+            setColour(cr, Rgb{1, 1, 1});
+            drawText(cr, title, CoverArt::kCoursePageCaptionLeft + CoverArt::kCoursePageCaptionWidth / 2,
+                     CoverArt::kCoursePageCaptionTop + CoverArt::kCoursePageCaptionHeight / 2, 40,
+                     CoverArt::kCoursePageCaptionWidth - 40);
+            // The audio page's times lie at rows 430 to 448 and its bar below them, down to the cut's foot at
+            // 470; the video page's control bar takes its last 80 rows.
+            cairo_pattern_t* foot = cairo_pattern_create_linear(0, 405, 0, 440);
+            cairo_pattern_add_color_stop_rgba(foot, 0, 0, 0, 0, 0);
+            cairo_pattern_add_color_stop_rgba(foot, 1, 0, 0, 0, 0.6);
+            cairo_set_source(cr, foot);
+            cairo_rectangle(cr, 0, 405, W, H - 405);
+            cairo_fill(cr);
+            cairo_pattern_destroy(foot);
         }
         if (style == Style::Course) {
             cairo_pattern_t* foot = cairo_pattern_create_linear(0, H * 0.7, 0, H);

@@ -27,24 +27,34 @@ namespace content_server {
 
 struct CoverArt {
     enum class Style {
-        Cover,     // a scene with the title's first character in a disc
-        Avatar,    // a round face-like badge with the first character of the name
-        Photo,     // a scene without text
-        Banner,    // a wide scene with the whole title
-        Tile,      // a home entry: one strong colour (the app takes it for the caption and the bar) with a
-                   // light band where the app lays the caption, and the title's first character
-        Drawing,   // a child's crayon drawing on paper (a photo-wall picture): a sun, a house or a tree, a
-                   // family of stick figures, grass; no text
-        Topic,     // a category tile: a Cover with a dark band across its foot, where the app lays the
-                   // category's name in white
-        Course,    // a course's picture: a Banner whose foot darkens, where the course page lays its white
-                   // progress times and the course list its white play count
-        Still,     // a video's picture: the Cover of the same id and title (scene and disc), with the whole
-                   // title in a band across its foot
-        Programme, // a radio programme's picture: a scene under a light band across its top third, where
-                   // the radio's board lays the programme's time and name in black, and the title's first
-                   // character in a disc below it on the right
+        Cover,      // a scene with the title's first character in a disc
+        Avatar,     // a round face-like badge with the first character of the name
+        Photo,      // a scene without text
+        Banner,     // a wide scene with the whole title
+        Tile,       // a home entry: one strong colour (the app takes it for the caption and the bar) with a
+                    // light band where the app lays the caption, and the title's first character
+        Drawing,    // a child's crayon drawing on paper (a photo-wall picture): a sun, a house or a tree, a
+                    // family of stick figures, grass; no text
+        Topic,      // a category tile: a Cover with a dark band across its foot, where the app lays the
+                    // category's name in white
+        Course,     // a course's picture: a Banner whose foot darkens, where the course page lays its white
+                    // progress times and the course list its white play count
+        Still,      // a video's picture: the Cover of the same id and title (scene and disc), with the whole
+                    // title in a band across its foot
+        Programme,  // a radio programme's picture: a scene under a light band across its top third, where
+                    // the radio's board lays the programme's time and name in black, and the title's first
+                    // character in a disc below it on the right
+        CoursePage, // a course page's header picture, 640 x 560 pixels (kCoursePageWidth, kCoursePageHeight):
+                    // the pages show its rows 110 to 470 (audio) or 150 to 550 (video) whole; the title in
+                    // a band on the left (kCoursePageCaption), clear of the audio page's play button, and a
+                    // foot that darkens under the page's white progress times
     };
+    static constexpr int kCoursePageWidth = 640;
+    static constexpr int kCoursePageHeight = 560;
+    // The caption band of a CoursePage picture (pixels): left of columns 452 to 602 of rows 286 to 436,
+    // where the audio course page lays its play button.
+    static constexpr double kCoursePageCaptionLeft = 0, kCoursePageCaptionTop = 300,
+                            kCoursePageCaptionWidth = 430, kCoursePageCaptionHeight = 100;
     // A picture in memory: Cairo's ARGB32 (premultiplied, native-endian words), `stride` bytes a row.
     struct Pixels {
         int width = 0;
@@ -68,7 +78,7 @@ struct CoverArt {
     static std::string firstCharacter(const std::string& text);
 
     // Bumped when the drawing changes, so that old cached pictures are not used.
-    static constexpr int kGeneratorVersion = 2;
+    static constexpr int kGeneratorVersion = 3;
 
     struct Job {
         std::string path;

@@ -58,6 +58,9 @@ TEST(CoverArtCaptionTest, WhiteTextReadsOnTheFootOfTopicAndCoursePicturesOfEvery
         {CoverArt::Style::Topic, 120, 120, 65.0 / 92, 81.0 / 92},
         {CoverArt::Style::Topic, 200, 200, 65.0 / 92, 81.0 / 92},
         {CoverArt::Style::Course, 306, 100, 0.89, 0.94},
+        // The course page's own picture: its times at rows 430 to 448 of 560.
+        {CoverArt::Style::CoursePage, CoverArt::kCoursePageWidth, CoverArt::kCoursePageHeight, 430.0 / 560,
+         448.0 / 560},
     };
     for (const auto& c : cases) {
         for (uint32_t id = 0; id < 48; ++id) { // every palette in each of the six scenes
