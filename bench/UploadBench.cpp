@@ -15,7 +15,16 @@
 // for every run (its connection stays open), the app client's 256 KiB receive buffer, the file read by fread
 // through a 1 MiB stdio buffer, no "Expect: 100-continue" round trip (the app's client sends none either).
 // BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and reports both rates and
-// chunked/plain, which should be at least 0.9.
+// chunked/plain. Goal: at least 0.9. BM_CloudChunks20MB also reports where a chunked run's time goes
+// (address_ms: the digests and the address request; chunks_ms: the chunks up to the store's "complete";
+// saves_ms: the wait for the recording's last saves) and BM_PlainPost20MB its digests (digests_ms).
+//
+// What the chunked side pays for its design, and the peer does not: the store's protocol (a request and a
+// reply for every 128 KiB, 153 round trips for the file) and the durable save of each offset the store
+// names (a transaction with its sync on the work queue, coalesced while one waits there), which runs beside
+// the chunks and competes with them for the two cores the benchmark is pinned to. Without the saves the
+// ratio is some 8 to 12 points higher on a loaded machine: the saves are kept, so that an upload cut short
+// resumes where the store left it.
 //
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
@@ -83,6 +92,15 @@ public:
         return *world;
     }
 
+    // Parts of the last runs, in seconds: of the chunked one, the digests with the address request, then
+    // the chunks up to the store's "complete" (the rest is the wait for the recording's saves); of the
+    // plain one, the digests.
+    struct Parts {
+        double address = 0;
+        double chunks = 0;
+        double plainDigests = 0;
+    } last;
+
     // Answers the time taken, or a negative value when the upload failed.
     double runChunks() {
         // The store answers an upload of bytes it already keeps whole at once: it forgets the last run's.
@@ -102,10 +120,12 @@ public:
         address->start();
         core::RunLoop::main()->runUntil([&] { return address_ || failed_; }, std::chrono::seconds(60));
         if (!address_) return -1;
+        last.address = bench_support::secondsSince(begin);
         auto files = std::make_shared<MWMCUploadfileSerice>(*address_);
         files->setDelegate(asFileDelegate_);
         files->start();
         core::RunLoop::main()->runUntil([&] { return stored_ || failed_; }, std::chrono::seconds(120));
+        last.chunks = bench_support::secondsSince(begin) - last.address;
         const bool drained = drainWorkQueue();
         const double elapsed = bench_support::secondsSince(begin);
         auto session = content_server::CloudStoreServant::shared().session(address_->file_id);
@@ -116,6 +136,7 @@ public:
         const auto begin = std::chrono::steady_clock::now();
         const auto digests = MWMCDigestsOfFile(path_);
         if (!digests) return -1;
+        last.plainDigests = bench_support::secondsSince(begin);
         FILE* in = std::fopen(path_.c_str(), "rb");
         if (!in) return -1;
         std::setvbuf(in, stdioBuffer_.data(), _IOFBF, stdioBuffer_.size());
@@ -230,6 +251,7 @@ private:
 };
 
 void BM_CloudChunks20MB(benchmark::State& state) {
+    double address = 0, chunks = 0, total = 0;
     for (auto _ : state) {
         double t = UploadWorld::shared().runChunks();
         if (t < 0) {
@@ -237,12 +259,22 @@ void BM_CloudChunks20MB(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(t);
+        address += UploadWorld::shared().last.address;
+        chunks += UploadWorld::shared().last.chunks;
+        total += t;
+    }
+    if (state.iterations() > 0) {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["address_ms"] = address * 1e3 / n;
+        state.counters["chunks_ms"] = chunks * 1e3 / n;
+        state.counters["saves_ms"] = (total - address - chunks) * 1e3 / n;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_CloudChunks20MB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PlainPost20MB(benchmark::State& state) {
+    double digests = 0;
     for (auto _ : state) {
         double t = UploadWorld::shared().runPlain();
         if (t < 0) {
@@ -250,7 +282,10 @@ void BM_PlainPost20MB(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(t);
+        digests += UploadWorld::shared().last.plainDigests;
     }
+    if (state.iterations() > 0)
+        state.counters["digests_ms"] = digests * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_PlainPost20MB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
