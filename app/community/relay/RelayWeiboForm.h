@@ -3,7 +3,9 @@
 // with a picture), a follow box (on at creation) and three actions: "取消" (0) hides the sharer, "解除绑定"
 // (1) asks, then hides the sharer and signs it out, "发送" (2) checks the length and hands the form to the
 // sharer (sendForm), then asks it to follow the product's account when the box is on.
-// RelaySinaForm and RelayTencentForm differ only in their too-long text, sharer id and follow operation.
+// The actions are a segmented control at the bar's left, the follow box is at its right, and the service's
+// name stands between them. RelaySinaForm and RelayTencentForm differ only in their too-long text, sharer
+// id, service name and follow operation.
 //
 // Thread contract: main thread only.
 #include <memory>
