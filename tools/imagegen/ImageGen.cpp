@@ -177,8 +177,15 @@ void drawCharacter(cairo_t* cr, const Picture& p) {
 }
 
 // The radio's board: its frame, and a plate under the white status text.
+// The radio's board around the programme picture, whose left edge lies 10 points in from the board's: the
+// frame is 10 points wide, so that the programme's time and name, 16 points in, stand clear of it (a frame of
+// 15 points ran up to them).
 void drawBoard(cairo_t* cr, const Picture& p) {
-    drawFrame(cr, p);
+    const double s = std::min(p.width, p.height);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 10);
+    roundedRect(cr, 5, 5, p.width - 10, p.height - 10, s * 0.12);
+    cairo_stroke(cr);
     rgb(cr, p.accent);
     roundedRect(cr, 96, 35, 88, 24, 12);
     cairo_fill(cr);
