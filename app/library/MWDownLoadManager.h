@@ -106,9 +106,12 @@ public:
     // The cap on the engine's own transfers while a story streams (bytes per second). The stream itself and
     // every other request of the app (catalogue, JSON services, pictures, uploads) are never capped by it.
     static constexpr uint64_t kStreamingBandwidthLimit = 14800;
-    // How long, and for how many stories, finished stories wait to share one save (see Finishing).
+    // How long, and for how many stories, finished stories wait to share one save (see Finishing). Each save
+    // syncs the store's log and fetches the library's folders again: a queue of short stories saved eight at
+    // a time downloaded some 8 % slower than saved twenty-four at a time (more at once grows the last save,
+    // which the queue's end waits for).
     static constexpr double kFinishedHoldSeconds = 0.25;
-    static constexpr size_t kFinishedHeldAtMost = 8;
+    static constexpr size_t kFinishedHeldAtMost = 24;
     // How long after the queue ran dry the badge counts it moved are saved (see saveBadgeCountsWhenIdle).
     static constexpr double kCounterSaveDelaySeconds = 1.0;
 
