@@ -1,7 +1,15 @@
 // Scrolling the rank list's tower of 1,000 entries against the base list screen with plain rows of the same
 // height, in the same run. Each iteration scrolls by one screen height (back to the top after the end),
 // lays the window out and renders it, as a finger flicking through the list would. The goal is the tower
-// at most 1.5 times the base screen.
+// at most 1.5 times the base screen. That goal is out of reach while rows are kept only as long as they stay
+// on screen: every frame of a screen-height jump shows fifteen entries never drawn before (the tiles'
+// pictures copied, 45 texts laid over their strips) where the base fills rows and draws five texts, and
+// with every row composed from a picture kept for it the tower is about 1.9 times the base; pictures of all
+// 334 rows would hold some 180 MB.
+//
+// A drag (BM_TowerVsBase_DragPaired) moves the list by two points a frame: rows stay, and are composed from
+// their kept layers (arg 1, the program's way: their opaque pixels copied; arg 0, painted through Cairo
+// as a reference).
 //
 // The peer, the base list screen, is set up as a tuned plain list would be: a table of the platform's own
 // cells (one label each, a cell type reused by identifier) with as many rows of the same height as the
@@ -179,6 +187,37 @@ void BM_TowerVsBase_Paired(benchmark::State& state) {
     base->view()->removeFromSuperview();
 }
 BENCHMARK(BM_TowerVsBase_Paired)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One frame of each screen dragged by two points (the top again past the end) in every iteration, taking
+// turns to go first; layers kept.
+void BM_TowerVsBase_DragPaired(benchmark::State& state) {
+    ui::Renderer::setKeepsLayers(true);
+    ui::Renderer::setComposesLayersDirectly(state.range(0) != 0);
+    ui::Application::reset();
+    net::ImageRequestQueue::shared()->setSuspended(true);
+    auto towerWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto tower = towerIn(towerWindow, kEntries);
+    auto& towerTable = *tower->listView()->tableView();
+    auto baseWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto base = baseListIn(baseWindow, kEntries);
+
+    auto frame = [](ui::Window& window, ui::TableView& table) {
+        const auto start = std::chrono::steady_clock::now();
+        double y = table.contentOffset().y + 2;
+        if (y > table.contentSize().height - table.bounds().height()) y = 0;
+        table.setContentOffset(ui::Point{0, y});
+        window.layoutIfNeeded();
+        benchmark::DoNotOptimize(ui::Renderer::render(window, 2.0));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bench_support::timeScreensInTurns(
+        state, "tower", [&] { return frame(*towerWindow, towerTable); }, "base",
+        [&] { return frame(*baseWindow, *base->tableView()); });
+    tower->view()->removeFromSuperview();
+    base->view()->removeFromSuperview();
+    ui::Renderer::setComposesLayersDirectly(true);
+}
+BENCHMARK(BM_TowerVsBase_DragPaired)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

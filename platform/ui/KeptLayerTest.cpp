@@ -206,6 +206,48 @@ TEST_F(KeptLayerTest, RowsThatChangeOnEveryFrameAreNeverDrawnTwice) {
     }
 }
 
+// Layers are composed by copying their opaque pixels into the frame: where rows leave gaps clear over a
+// patterned ground, and where a row lies past the picture's edge by its clear ring, the frame is the one
+// painting the layers through Cairo gives, and the one drawing everything gives.
+TEST_F(KeptLayerTest, LayersCopiedStraightGiveThePaintedPixels) {
+    // Stripes under a clear table: the rows' clear pixels must leave them as they are.
+    auto ground = make<ImageView>(Rect(0, 64, 320, 416));
+    ground->setImage(Image::draw(Size{320, 416}, 2.0, [](cairo_t* cr) {
+        for (int i = 0; i < 52; ++i) {
+            cairo_set_source_rgb(cr, (i % 3) * 0.4, 0.3 + (i % 2) * 0.5, 0.6);
+            cairo_rectangle(cr, 0, i * 8, 320, 8);
+            cairo_fill(cr);
+        }
+    }));
+    window->insertSubview(ground, 0);
+    table->setBackgroundColor(Color::clear());
+    table->setSeparatorColor(Color::clear());
+    for (const auto& row : table->visibleCells()) {
+        // Opaque parts with clear gaps between them: text only on opaque grounds.
+        row->setBackgroundColor(Color::clear());
+        row->contentView()->setBackgroundColor(Color::clear());
+        row->setAccessoryType(TableViewCellAccessory::None);
+        row->textLabel()->setBackgroundColor(Color::rgb(250, 250, 240));
+        row->detailTextLabel()->setBackgroundColor(Color::rgb(220, 235, 250));
+    }
+    // The last row ends at the picture's foot: its clear ring lies past it.
+    ASSERT_EQ(table->visibleCells().size(), 8u);
+    window->layoutIfNeeded();
+    frame(true);
+    frame(true); // the layers drawn
+    const auto before = Renderer::keptLayerCounts();
+    auto copied = frame(true);
+    const auto after = Renderer::keptLayerCounts();
+    EXPECT_GT(after.copied - before.copied, 3);
+    EXPECT_EQ(after.copied - before.copied, after.composed - before.composed);
+    Renderer::setComposesLayersDirectly(false);
+    auto painted = frame(true);
+    EXPECT_EQ(Renderer::keptLayerCounts().copied, after.copied);
+    Renderer::setComposesLayersDirectly(true);
+    EXPECT_EQ(difference(*copied, *painted), "");
+    EXPECT_EQ(difference(*copied, *frame(false)), "");
+}
+
 struct KeptDamageCase {
     const char* name;
     std::function<void(KeptLayerTest&, TableView&)> change;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer+Internals.h"
@@ -30,6 +33,9 @@ thread_local bool enabled = [] {
     return !(value && std::string(value) == "0");
 }();
 thread_local Renderer::KeptLayerCounts keptCounts;
+// Layers composed by copying their opaque runs where that gives the same pixels (off: always painted
+// through Cairo, to compare pictures).
+thread_local bool composesDirectly = true;
 
 // Whether the clip of `cr` leaves the whole of `device` (device pixels) showing: drawing that the clip cuts
 // through is drawn as usual (text drawn through a cut may take another path than text drawn whole).
@@ -108,6 +114,99 @@ bool composesExactly(cairo_surface_t* surface) {
     return true;
 }
 
+// A layer's opaque pixels as runs per row, kept with its picture (as Cairo user data) once it was found to
+// compose exactly: composing it is then copying those runs, since laying a fully opaque pixel over another
+// gives the pixel and a fully clear one changes nothing.
+struct OpaqueRuns {
+    std::vector<uint32_t> rowStarts; // into `runs`, height + 1 entries
+    std::vector<std::pair<int, int>> runs;
+};
+const cairo_user_data_key_t opaqueRunsKey{};
+
+// The runs of a layer that composes exactly (see composesExactly).
+OpaqueRuns* opaqueRunsOf(cairo_surface_t* surface) {
+    auto* out = new OpaqueRuns;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface),
+              height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    out->rowStarts.reserve(static_cast<size_t>(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        out->rowStarts.push_back(static_cast<uint32_t>(out->runs.size()));
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width;) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < width && (row[end] >> 24) != 0) {
+                ++end;
+            }
+            out->runs.emplace_back(x, end);
+            x = end;
+        }
+    }
+    out->rowStarts.push_back(static_cast<uint32_t>(out->runs.size()));
+    return out;
+}
+
+// Copies the opaque runs of `layer` into the target of `cr` with its first pixel at device (x, y) (user
+// space of `cr` being device space), where that is what painting it gives: the target an ARGB picture in
+// memory at device scale 1 with a whole-pixel offset, holding the layer, and the clip one rectangle that
+// holds every opaque pixel. False (nothing drawn) otherwise.
+bool copyOpaqueRuns(cairo_t* cr, cairo_surface_t* layer, double x, double y) {
+    auto* runs = static_cast<const OpaqueRuns*>(cairo_surface_get_user_data(layer, &opaqueRunsKey));
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!composesDirectly || !runs || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const int width = cairo_image_surface_get_width(layer), height = cairo_image_surface_get_height(layer);
+    const double left = x + offsetX, top = y + offsetY;
+    // The outer ring may lie past the target's edges: it is clear, and left alone.
+    if (scaleX != 1 || scaleY != 1 || !integral(left) || !integral(top) || left + 1 < 0 || top + 1 < 0 ||
+        left + width - 1 > cairo_image_surface_get_width(target) ||
+        top + height - 1 > cairo_image_surface_get_height(target)) {
+        return false;
+    }
+    // The layer's outer ring is clear: the rest must lie inside one clip rectangle.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool inside = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
+    if (inside) {
+        const cairo_rectangle_t& r = clip->rectangles[0];
+        inside = r.x <= x + 1 && r.y <= y + 1 && r.x + r.width >= x + width - 1 &&
+                 r.y + r.height >= y + height - 1;
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!inside) {
+        return false;
+    }
+    cairo_surface_flush(target);
+    cairo_surface_flush(layer);
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const int outStride = cairo_image_surface_get_stride(target);
+    const unsigned char* in = cairo_image_surface_get_data(layer);
+    const int inStride = cairo_image_surface_get_stride(layer);
+    const auto originX = static_cast<ptrdiff_t>(left), originY = static_cast<ptrdiff_t>(top);
+    for (int row = 1; row < height - 1; ++row) {
+        auto* d = reinterpret_cast<uint32_t*>(out + (originY + row) * outStride) + originX;
+        const auto* s = reinterpret_cast<const uint32_t*>(in + static_cast<ptrdiff_t>(row) * inStride);
+        for (uint32_t i = runs->rowStarts[static_cast<size_t>(row)];
+             i < runs->rowStarts[static_cast<size_t>(row) + 1]; ++i) {
+            const auto [from, to] = runs->runs[i];
+            std::memcpy(d + from, s + from, static_cast<size_t>(to - from) * 4);
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(x) + 1, static_cast<int>(y) + 1, width - 2,
+                                       height - 2);
+    ++keptCounts.copied;
+    return true;
+}
+
 } // namespace kept_layers
 
 Renderer::KeptLayerCounts Renderer::keptLayerCounts() {
@@ -116,6 +215,10 @@ Renderer::KeptLayerCounts Renderer::keptLayerCounts() {
 
 void Renderer::setKeepsLayers(bool keeps) {
     kept_layers::enabled = keeps;
+}
+
+void Renderer::setComposesLayersDirectly(bool direct) {
+    kept_layers::composesDirectly = direct;
 }
 
 bool Renderer::drawKeptLayer(cairo_t* cr, View& view) {
@@ -181,6 +284,8 @@ bool Renderer::drawKeptLayer(cairo_t* cr, View& view) {
         if (!view.keptLayer_) {
             view.keptLayer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         }
+        // The runs of its last drawing go with it.
+        cairo_surface_set_user_data(view.keptLayer_, &opaqueRunsKey, nullptr, nullptr);
         cairo_t* layer = cairo_create(view.keptLayer_);
         cairo_set_operator(layer, CAIRO_OPERATOR_CLEAR);
         cairo_paint(layer);
@@ -200,6 +305,12 @@ bool Renderer::drawKeptLayer(cairo_t* cr, View& view) {
             view.keptLayerState_ = State::Refused;
             return false;
         }
+        OpaqueRuns* runs = opaqueRunsOf(view.keptLayer_);
+        if (cairo_surface_set_user_data(view.keptLayer_, &opaqueRunsKey, runs, [](void* kept) {
+                delete static_cast<OpaqueRuns*>(kept);
+            }) != CAIRO_STATUS_SUCCESS) {
+            delete runs; // painted through Cairo instead
+        }
         view.keptLayerState_ = State::Current;
         view.keptLayerScale_ = scale;
         view.keptLayerRect_ = pixels;
@@ -212,9 +323,11 @@ bool Renderer::drawKeptLayer(cairo_t* cr, View& view) {
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, view.keptLayer_, at.x0 + view.keptLayerRect_.x(),
-                             at.y0 + view.keptLayerRect_.y());
-    cairo_paint(cr);
+    const double x = at.x0 + view.keptLayerRect_.x(), y = at.y0 + view.keptLayerRect_.y();
+    if (!copyOpaqueRuns(cr, view.keptLayer_, x, y)) {
+        cairo_set_source_surface(cr, view.keptLayer_, x, y);
+        cairo_paint(cr);
+    }
     cairo_restore(cr);
     return true;
 }

@@ -155,9 +155,13 @@ public:
     // every frame, as a reference), and how often a layer was drawn and composed as it stood, on this
     // thread.
     static void setKeepsLayers(bool keeps);
+    // Layers composed by copying their opaque pixels straight into the frame's picture where that gives
+    // the pixels painting them through Cairo gives (on by default; off paints them, as a reference).
+    static void setComposesLayersDirectly(bool direct);
     struct KeptLayerCounts {
         long drawn = 0;
         long composed = 0;
+        long copied = 0; // of the layers composed (or drawn and composed), those copied straight
     };
     static KeptLayerCounts keptLayerCounts();
 

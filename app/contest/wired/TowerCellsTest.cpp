@@ -359,11 +359,15 @@ TEST_F(TowerCellsTest, KeptRowsOfTheListComeOutAsDrawnAfterReuseAndAPictureArriv
     auto screen = hottestTower(60);
     auto& table = *screen->listView()->tableView();
     long composed = 0;
+    long copied = 0;
+    long layersDrawn = 0;
     auto expectComposedAsDrawn = [&](const std::string& what) {
         window->layoutIfNeeded();
         const auto before = ui::Renderer::keptLayerCounts();
         auto kept = ui::Renderer::render(*window, 2.0);
         composed += ui::Renderer::keptLayerCounts().composed - before.composed;
+        copied += ui::Renderer::keptLayerCounts().copied - before.copied;
+        layersDrawn += ui::Renderer::keptLayerCounts().drawn - before.drawn;
         ui::Renderer::setKeepsLayers(false);
         auto drawn = ui::Renderer::render(*window, 2.0);
         ui::Renderer::setKeepsLayers(true);
@@ -371,10 +375,15 @@ TEST_F(TowerCellsTest, KeptRowsOfTheListComeOutAsDrawnAfterReuseAndAPictureArriv
     };
     auto threeFrames = [&](const std::string& what) {
         composed = 0;
+        copied = 0;
+        layersDrawn = 0;
         for (const char* frame : {", first frame", ", layers drawn", ", composed"}) {
             expectComposedAsDrawn(what + frame);
         }
         EXPECT_GT(composed, 0) << what << ": no row composed from its layer";
+        // Each layer, as it is drawn and later, composed by copying its opaque pixels into the frame (the
+        // gaps between the tiles left as filled).
+        EXPECT_EQ(copied, layersDrawn + composed) << what;
     };
     threeFrames("at the top");
     // Rows on whole pixels: the top row and five common rows further down.
