@@ -57,19 +57,17 @@ public:
         return uint32_t(p_[-4]) | uint32_t(p_[-3]) << 8 | uint32_t(p_[-2]) << 16 | uint32_t(p_[-1]) << 24;
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    // Texts as views into the value; an entry's fields take them as they are or copy them.
-    std::string_view text() {
+    std::string text() {
         const uint32_t size = u32();
         if (!take(size)) return {};
-        return std::string_view(reinterpret_cast<const char*>(p_ - size), size);
+        return std::string(reinterpret_cast<const char*>(p_ - size), size);
     }
-    std::optional<std::string_view> optText() {
+    std::optional<std::string> optText() {
         const uint8_t present = u8();
         if (present > 1) ok_ = false;
         if (present != 1 || !ok_) return std::nullopt;
         return text();
     }
-    size_t left() const { return static_cast<size_t>(end_ - p_); }
 
 private:
     bool take(size_t n) {
@@ -131,93 +129,59 @@ void writeEntries(EntryWriter& w, const std::vector<const MWGVMetaData*>& entrie
 } // namespace
 
 store::Bytes encodeCacheEntries(const std::vector<const MWGVMetaData*>& entries) {
-    store::Bytes out;
-    encodeCacheEntries(entries, out);
+    EntryWriter counter;
+    writeEntries(counter, entries);
+    store::Bytes out(counter.size());
+    EntryWriter w(out.data());
+    writeEntries(w, entries);
     return out;
 }
 
-void encodeCacheEntries(const std::vector<const MWGVMetaData*>& entries, store::Bytes& out) {
-    EntryWriter counter;
-    writeEntries(counter, entries);
-    out.resize(counter.size());
-    EntryWriter w(out.data());
-    writeEntries(w, entries);
-}
-
-namespace {
-
-// Reads one entry's fields in their fixed order into an MWGVMetaData (texts copied) or a CacheEntryView
-// (texts in place). False when the photo count cannot be right.
-template <typename Entry> bool readEntry(EntryReader& r, Entry& e) {
-    e.recordID = r.i32();
-    e.recordName = r.optText();
-    e.duration = r.i32();
-    e.audioUrl = r.optText();
-    e.picUrl = r.optText();
-    e.iconPicUrl = r.optText();
-    e.basepicurl = r.optText();
-    e.zoompicurl = r.optText();
-    e.author = r.optText();
-    e.authorID = r.i32();
-    e.userName = r.optText();
-    e.babyName = r.optText();
-    e.babyAge = r.i32();
-    e.babyGender = r.i32();
-    e.perPraiseCount = r.i32();
-    e.perPlayCount = r.i32();
-    e.recordTotalCount = r.i32();
-    e.verifyType = r.i32();
-    e.reviewNote = r.optText();
-    e.creatTime = r.u32();
-    e.gameCount = r.u32();
-    e.gamePraise = r.u32();
-    e.sharecount = r.u32();
-    e.shareURL = r.optText();
-    e.commentNum = r.i32();
-    e.userDistrict = r.optText();
-    e.userFigure = r.optText();
-    const uint32_t photos = r.u32();
-    // Each photo takes at least its four length bytes.
-    if (photos > r.left() / 4) return false;
-    e.userPhotos.reserve(photos);
-    for (uint32_t k = 0; k < photos && r.ok(); ++k)
-        e.userPhotos.emplace_back(r.text());
-    e.onLineDate = r.u32();
-    e.summary = r.optText();
-    return true;
-}
-
-MWGVMetaData& fieldsOf(std::shared_ptr<MWGVMetaData>& entry) {
-    return *entry;
-}
-CacheEntryView& fieldsOf(CacheEntryView& entry) {
-    return entry;
-}
-
-// The entries of a value, each made by `make` and filled by readEntry; nothing for a damaged value.
-template <typename Entry, typename Make>
-std::optional<std::vector<Entry>> readEntries(const store::Bytes& bytes, const Make& make) {
+std::optional<std::vector<std::shared_ptr<MWGVMetaData>>> decodeCacheEntries(const store::Bytes& bytes) {
     EntryReader r(bytes);
     if (r.u8() != kEntriesVersion) return std::nullopt;
     const uint32_t count = r.u32();
     // Every entry takes more than 64 bytes: a count the value cannot hold is refused before reserving.
     if (!r.ok() || count > bytes.size() / 64) return std::nullopt;
-    std::vector<Entry> entries;
+    std::vector<std::shared_ptr<MWGVMetaData>> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count && r.ok(); ++i) {
-        entries.push_back(make());
-        if (!readEntry(r, fieldsOf(entries.back()))) return std::nullopt;
+        auto e = std::make_shared<MWGVMetaData>();
+        e->recordID = r.i32();
+        e->recordName = r.optText();
+        e->duration = r.i32();
+        e->audioUrl = r.optText();
+        e->picUrl = r.optText();
+        e->iconPicUrl = r.optText();
+        e->basepicurl = r.optText();
+        e->zoompicurl = r.optText();
+        e->author = r.optText();
+        e->authorID = r.i32();
+        e->userName = r.optText();
+        e->babyName = r.optText();
+        e->babyAge = r.i32();
+        e->babyGender = r.i32();
+        e->perPraiseCount = r.i32();
+        e->perPlayCount = r.i32();
+        e->recordTotalCount = r.i32();
+        e->verifyType = r.i32();
+        e->reviewNote = r.optText();
+        e->creatTime = r.u32();
+        e->gameCount = r.u32();
+        e->gamePraise = r.u32();
+        e->sharecount = r.u32();
+        e->shareURL = r.optText();
+        e->commentNum = r.i32();
+        e->userDistrict = r.optText();
+        e->userFigure = r.optText();
+        const uint32_t photos = r.u32();
+        if (photos > bytes.size() / 4) return std::nullopt;
+        for (uint32_t k = 0; k < photos && r.ok(); ++k)
+            e->userPhotos.push_back(r.text());
+        e->onLineDate = r.u32();
+        e->summary = r.optText();
+        entries.push_back(std::move(e));
     }
     if (!r.ok() || !r.atEnd()) return std::nullopt;
     return entries;
-}
-
-} // namespace
-
-std::optional<std::vector<std::shared_ptr<MWGVMetaData>>> decodeCacheEntries(const store::Bytes& bytes) {
-    return readEntries<std::shared_ptr<MWGVMetaData>>(bytes, [] { return std::make_shared<MWGVMetaData>(); });
-}
-
-std::optional<std::vector<CacheEntryView>> decodeCacheEntryViews(const store::Bytes& bytes) {
-    return readEntries<CacheEntryView>(bytes, [] { return CacheEntryView{}; });
 }

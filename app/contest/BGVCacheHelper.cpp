@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
-#include <string_view>
 #include <unordered_map>
 
 #include "app/contest/BGVCacheEntries.h"
@@ -36,55 +36,23 @@ std::shared_ptr<MWGVData>& cacheMemoryCopy() {
 
 // ---- Value snapshots handed to the work queue ----
 
-// A write's entries travel as the value the page or rank class stores (BGVCacheEntries.h): the call encodes
-// them into one buffer instead of copying every entry and its texts, and the worker reads the entries in
-// place from it and stores it as it is.
 struct cacheClassSnapshot {
     MWRankClassMetaData fields; // storyChildren left empty
-    store::Bytes children;
+    std::vector<MWGVMetaData> children;
 };
 
-// Snapshot buffers handed back once the worker has stored their content, for the next calls to encode
-// into: a refresh writes tens of pages of some 70 KB each, and freshly mapped memory is slow to touch the
-// first time, so reused buffers keep most of the cost of a snapshot off the main thread. A few MiB at most
-// are kept.
-class cacheSnapshotBuffers {
-public:
-    static store::Bytes take() {
-        auto& self = shared();
-        std::lock_guard lock(self.mutex_);
-        if (self.free_.empty()) return {};
-        store::Bytes buffer = std::move(self.free_.back());
-        self.free_.pop_back();
-        self.kept_ -= buffer.capacity();
-        return buffer;
-    }
-    static void giveBack(store::Bytes buffer) {
-        constexpr size_t kKeptBytes = 4 << 20;
-        auto& self = shared();
-        std::lock_guard lock(self.mutex_);
-        if (buffer.capacity() == 0 || self.kept_ + buffer.capacity() > kKeptBytes) return;
-        self.kept_ += buffer.capacity();
-        self.free_.push_back(std::move(buffer));
-    }
-
-private:
-    static cacheSnapshotBuffers& shared() {
-        static auto* buffers = new cacheSnapshotBuffers; // reached until exit
-        return *buffers;
-    }
-    std::mutex mutex_;
-    std::vector<store::Bytes> free_;
-    size_t kept_ = 0;
-};
-
-template <typename Item> store::Bytes cacheEntrySnapshot(const std::vector<std::shared_ptr<Item>>& items) {
-    std::vector<const MWGVMetaData*> entries;
-    entries.reserve(items.size());
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWParticipatedData>>& items) {
+    std::vector<MWGVMetaData> out;
+    out.reserve(items.size());
     for (const auto& item : items)
-        if (auto* entry = dynamic_cast<const MWGVMetaData*>(item.get())) entries.push_back(entry);
-    store::Bytes out = cacheSnapshotBuffers::take();
-    encodeCacheEntries(entries, out);
+        if (auto entry = std::dynamic_pointer_cast<MWGVMetaData>(item)) out.push_back(*entry);
+    return out;
+}
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWGVMetaData>>& items) {
+    std::vector<MWGVMetaData> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        if (item) out.push_back(*item);
     return out;
 }
 
@@ -133,85 +101,24 @@ std::shared_ptr<MWGVMetaData> cacheEntryFromRecord(store::ManagedObject& record)
     return entry;
 }
 
-// Sets a text attribute (nothing: null) unless it holds that text already, so an unchanged text costs no
-// copy.
-void cacheSetText(store::ManagedObject& record, const char* key, std::optional<std::string_view> text) {
-    const store::Value& now = record.primitiveValue(key);
-    if (text) {
-        if (now.isString() && std::get<std::string>(now.storage()) == *text) return;
-        record.setValue(key, std::string(*text));
-    } else if (!now.isNull()) {
-        record.setValue(key, store::Value());
-    }
-}
-
-// transformFromMWGVMetaDataToBGVCDRecord for an entry read in place from a write's value.
-void cacheCopyEntryToRecord(const CacheEntryView& e, store::ManagedObject& r) {
-    r.setValue("recordID", e.recordID);
-    cacheSetText(r, "recordName", e.recordName);
-    r.setValue("duration", e.duration);
-    cacheSetText(r, "audioUrl", e.audioUrl);
-    cacheSetText(r, "picUrl", e.picUrl);
-    cacheSetText(r, "iconPicUrl", e.iconPicUrl);
-    cacheSetText(r, "basepicurl", e.basepicurl);
-    cacheSetText(r, "zoompicurl", e.zoompicurl);
-    cacheSetText(r, "author", e.author);
-    r.setValue("authorID", e.authorID);
-    cacheSetText(r, "userName", e.userName);
-    cacheSetText(r, "babyName", e.babyName);
-    r.setValue("babyAge", e.babyAge);
-    r.setValue("babyGender", e.babyGender);
-    r.setValue("perPraiseCount", e.perPraiseCount);
-    r.setValue("perPlayCount", e.perPlayCount);
-    r.setValue("recordTotalCount", e.recordTotalCount);
-    r.setValue("verifyType", e.verifyType);
-    cacheSetText(r, "reviewNote", e.reviewNote);
-    r.setValue("audioCreateTime", e.creatTime);
-    r.setValue("gameCount", e.gameCount);
-    r.setValue("gamePraise", e.gamePraise);
-    r.setValue("shareCount", e.sharecount);
-    cacheSetText(r, "shareURL", e.shareURL);
-    r.setValue("commentCount", e.commentNum);
-    cacheSetText(r, "userDistrict", e.userDistrict);
-    cacheSetText(r, "userFigure", e.userFigure);
-    const store::Value& photos = r.primitiveValue("userPhotos");
-    const bool samePhotos = photos.isJson() && [&] {
-        const core::Json& now = std::get<core::Json>(photos.storage());
-        if (!now.is_array() || now.size() != e.userPhotos.size()) return false;
-        for (size_t i = 0; i < e.userPhotos.size(); ++i)
-            if (!now[i].is_string() || now[i].get_ref<const std::string&>() != e.userPhotos[i]) return false;
-        return true;
-    }();
-    if (!samePhotos) {
-        core::Json list = core::Json::array();
-        for (auto photo : e.userPhotos)
-            list.push_back(std::string(photo));
-        r.setValue("userPhotos", std::move(list));
-    }
-    r.setValue("onLineDate", e.onLineDate);
-    // An entry without a summary keeps the one stored earlier for the same record.
-    if (e.summary && !e.summary->empty()) cacheSetText(r, "summary", e.summary);
-}
-
 // What a write did to the entries: the records linked (each once), the ids in list order, the entries
-// value as they now read back (the written value itself, or one made again where a record kept its stored
-// summary), and the records that existed before and changed.
+// as they now read back (in list order: the written entries themselves, or a copy in `kept` where the
+// record kept its stored summary), and the records that existed before and changed.
 struct cacheUpserted {
     cacheObjects records;
     std::vector<int64_t> ids;
-    store::Bytes entries;
+    std::vector<const MWGVMetaData*> stored;
+    std::deque<MWGVMetaData> kept; // a deque: `stored` points into it while it grows
     cacheObjects changed;
 };
 
-// Finds (by recordID, one fetch for the whole list) or creates the records of the entries of `value` (a
-// write's snapshot) and copies each entry into its record.
-core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context, store::Bytes value,
-                                cacheUpserted& out) {
-    auto entries = decodeCacheEntryViews(value);
-    if (!entries) return core::Error{kCacheTag, -1, "the contest cache could not read a write's entries"};
+// Finds (by recordID, one fetch for the whole list) or creates the records of the entries and copies each
+// entry into its record.
+core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
+                                const std::vector<MWGVMetaData>& entries, cacheUpserted& out) {
     std::vector<store::Value> wanted;
-    wanted.reserve(entries->size());
-    for (const auto& e : *entries)
+    wanted.reserve(entries.size());
+    for (const auto& e : entries)
         wanted.emplace_back(e.recordID);
     std::unordered_map<int64_t, cacheObject> byID;
     if (!wanted.empty()) {
@@ -221,42 +128,29 @@ core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context, 
             byID[r->integer("recordID")] = r; // the last one fetched wins
     }
     std::set<const store::ManagedObject*> linked, changed;
-    // Entries whose record kept its stored summary, with that summary.
-    std::vector<std::pair<size_t, std::optional<std::string>>> keptSummaries;
-    for (size_t i = 0; i < entries->size(); ++i) {
-        const CacheEntryView& e = (*entries)[i];
+    out.stored.reserve(out.stored.size() + entries.size());
+    for (const auto& e : entries) {
         cacheObject& record = byID[e.recordID];
         if (!record) record = context->insertNewObject("BGVCDRecord");
         if (!record) return core::Error{kCacheTag, -1, "the contest cache has no record entity"};
         const bool updatedBefore = record->isUpdated();
-        cacheCopyEntryToRecord(e, *record);
+        transformFromMWGVMetaDataToBGVCDRecord(e, *record);
         if (!record->isInserted() && !updatedBefore && record->isUpdated() &&
             changed.insert(record.get()).second)
             out.changed.push_back(record);
         out.ids.push_back(e.recordID);
         // The entry as the record now holds it: an empty summary keeps the stored one.
+        const MWGVMetaData* stored = &e;
         if (!e.summary || e.summary->empty()) {
-            const store::Value& summary = record->primitiveValue("summary");
-            std::optional<std::string_view> stored;
-            if (summary.isString()) stored = std::get<std::string>(summary.storage());
-            if (stored != e.summary) keptSummaries.emplace_back(i, stored);
+            if (auto summary = cacheOptString(*record, "summary"); summary != e.summary) {
+                out.kept.push_back(e);
+                out.kept.back().summary = std::move(summary);
+                stored = &out.kept.back();
+            }
         }
+        out.stored.push_back(stored);
         if (linked.insert(record.get()).second) out.records.push_back(record);
     }
-    if (keptSummaries.empty()) {
-        out.entries = value; // a copy: the snapshot's buffer goes back for the next call
-    } else {
-        auto full = decodeCacheEntries(value);
-        if (!full) return core::Error{kCacheTag, -1, "the contest cache could not read a write's entries"};
-        std::vector<const MWGVMetaData*> pointers;
-        pointers.reserve(full->size());
-        for (const auto& e : *full)
-            pointers.push_back(e.get());
-        for (auto& [index, summary] : keptSummaries)
-            (*full)[index]->summary = std::move(summary);
-        out.entries = encodeCacheEntries(pointers);
-    }
-    cacheSnapshotBuffers::giveBack(std::move(value));
     return {};
 }
 
@@ -409,7 +303,8 @@ void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completio
     MWSingleOperationQueue::addOperation(op);
 }
 
-core::Status cacheWriteRankList(uint32_t stamp, uint32_t total, std::vector<cacheClassSnapshot>& classes) {
+core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
+                                const std::vector<cacheClassSnapshot>& classes) {
     auto context = cacheContextHere();
     auto oldLists = cacheFetch(context, "BGVCDRankList");
     if (!oldLists) return oldLists.error();
@@ -427,7 +322,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total, std::vector<cach
     cacheObjects infos, orphanCandidates, changed;
     std::vector<int64_t> classIDs;
     std::set<const store::ManagedObject*> kept;
-    for (auto& c : classes) {
+    for (const auto& c : classes) {
         auto found = cacheFetch(context, "BGVCDRankInfo", Key("rankID") == c.fields.baseID);
         if (!found) return found.error();
         cacheObject info =
@@ -437,12 +332,11 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total, std::vector<cach
             orphanCandidates.push_back(std::move(r));
         transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
         cacheUpserted upserted;
-        if (auto status = cacheUpsertRecords(context, std::move(c.children), upserted); !status)
-            return status;
+        if (auto status = cacheUpsertRecords(context, c.children, upserted); !status) return status;
         context->loadRelationship(upserted.records, "rankInfos");
         info->setObjects("theRecords", upserted.records);
         info->setValue("sort", stringFromIds(upserted.ids));
-        info->setValue("entries", std::move(upserted.entries));
+        info->setValue("entries", encodeCacheEntries(upserted.stored));
         for (auto& r : upserted.changed)
             changed.push_back(std::move(r));
         if (kept.insert(info.get()).second) infos.push_back(info);
@@ -461,7 +355,8 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total, std::vector<cach
     return cacheSave(context);
 }
 
-core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total, store::Bytes entries) {
+core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
+                            const std::vector<MWGVMetaData>& entries) {
     auto context = cacheContextHere();
     auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
     if (!found) return found.error();
@@ -477,7 +372,7 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     page->setValue("stamp", stamp);
     page->setValue("total", total);
     cacheUpserted upserted;
-    if (auto status = cacheUpsertRecords(context, std::move(entries), upserted); !status) return status;
+    if (auto status = cacheUpsertRecords(context, entries, upserted); !status) return status;
     std::set<const store::ManagedObject*> kept;
     for (const auto& r : upserted.records)
         kept.insert(r.get());
@@ -488,7 +383,7 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     context->loadRelationship(upserted.records, "ranks");
     page->setObjects("theRecords", upserted.records);
     page->setValue("sort", stringFromIds(upserted.ids));
-    page->setValue("entries", std::move(upserted.entries));
+    page->setValue("entries", encodeCacheEntries(upserted.stored));
     cacheDeleteOrphanRecords(context, dropped);
     cacheRefreshOtherOwners(context, upserted.changed, {page.get()});
     return cacheSave(context);
@@ -588,38 +483,69 @@ std::vector<std::string> stringArrayFromString(const std::string& text) {
 
 // ---- Conversions ----
 
+namespace {
+
+// Sets a text attribute (nothing: null) unless it holds that text already: a record written again mostly
+// keeps its texts, and an unchanged one then costs no copy.
+void cacheSetText(store::ManagedObject& record, const char* key, const std::optional<std::string>& text) {
+    const store::Value& now = record.primitiveValue(key);
+    if (text) {
+        if (now.isString() && std::get<std::string>(now.storage()) == *text) return;
+        record.setValue(key, *text);
+    } else if (!now.isNull()) {
+        record.setValue(key, store::Value());
+    }
+}
+
+// The same for the photos, kept as a JSON list of texts.
+void cacheSetPhotos(store::ManagedObject& record, const std::vector<std::string>& photos) {
+    const store::Value& now = record.primitiveValue("userPhotos");
+    if (now.isJson()) {
+        const core::Json& list = std::get<core::Json>(now.storage());
+        if (list.is_array() && list.size() == photos.size() &&
+            std::equal(photos.begin(), photos.end(), list.begin(),
+                       [](const std::string& p, const core::Json& j) {
+                           return j.is_string() && j.get_ref<const std::string&>() == p;
+                       }))
+            return;
+    }
+    record.setValue("userPhotos", core::Json(photos));
+}
+
+} // namespace
+
 void transformFromMWGVMetaDataToBGVCDRecord(const MWGVMetaData& e, store::ManagedObject& r) {
     r.setValue("recordID", e.recordID);
-    r.setValue("recordName", e.recordName);
+    cacheSetText(r, "recordName", e.recordName);
     r.setValue("duration", e.duration);
-    r.setValue("audioUrl", e.audioUrl);
-    r.setValue("picUrl", e.picUrl);
-    r.setValue("iconPicUrl", e.iconPicUrl);
-    r.setValue("basepicurl", e.basepicurl);
-    r.setValue("zoompicurl", e.zoompicurl);
-    r.setValue("author", e.author);
+    cacheSetText(r, "audioUrl", e.audioUrl);
+    cacheSetText(r, "picUrl", e.picUrl);
+    cacheSetText(r, "iconPicUrl", e.iconPicUrl);
+    cacheSetText(r, "basepicurl", e.basepicurl);
+    cacheSetText(r, "zoompicurl", e.zoompicurl);
+    cacheSetText(r, "author", e.author);
     r.setValue("authorID", e.authorID);
-    r.setValue("userName", e.userName);
-    r.setValue("babyName", e.babyName);
+    cacheSetText(r, "userName", e.userName);
+    cacheSetText(r, "babyName", e.babyName);
     r.setValue("babyAge", e.babyAge);
     r.setValue("babyGender", e.babyGender);
     r.setValue("perPraiseCount", e.perPraiseCount);
     r.setValue("perPlayCount", e.perPlayCount);
     r.setValue("recordTotalCount", e.recordTotalCount);
     r.setValue("verifyType", e.verifyType);
-    r.setValue("reviewNote", e.reviewNote);
+    cacheSetText(r, "reviewNote", e.reviewNote);
     r.setValue("audioCreateTime", e.creatTime);
     r.setValue("gameCount", e.gameCount);
     r.setValue("gamePraise", e.gamePraise);
     r.setValue("shareCount", e.sharecount);
-    r.setValue("shareURL", e.shareURL);
+    cacheSetText(r, "shareURL", e.shareURL);
     r.setValue("commentCount", e.commentNum);
-    r.setValue("userDistrict", e.userDistrict);
-    r.setValue("userFigure", e.userFigure);
-    r.setValue("userPhotos", core::Json(e.userPhotos));
+    cacheSetText(r, "userDistrict", e.userDistrict);
+    cacheSetText(r, "userFigure", e.userFigure);
+    cacheSetPhotos(r, e.userPhotos);
     r.setValue("onLineDate", e.onLineDate);
     // An entry without a summary keeps the one stored earlier for the same record.
-    if (e.summary && !e.summary->empty()) r.setValue("summary", *e.summary);
+    if (e.summary && !e.summary->empty()) cacheSetText(r, "summary", e.summary);
 }
 
 void transformFromBGVCDRecordToMWGVMetaData(store::ManagedObject& r, MWGVMetaData& e) {
@@ -780,10 +706,9 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getMatchDataByID(int32_t id, int32_t t
 void BGVCacheHelper::setMatchData(const std::shared_ptr<MWGVData>& data, int32_t id, int32_t type,
                                   Completion done) {
     if (!data) return;
-    auto entries = std::make_shared<store::Bytes>(cacheEntrySnapshot(data->itemList));
-    // The write runs once: it takes the snapshot over.
+    auto entries = std::make_shared<std::vector<MWGVMetaData>>(cacheEntrySnapshot(data->itemList));
     cacheEnqueue([id, type, stamp = data->stamp, total = data->total,
-                  entries] { return cacheWritePage(id, type, stamp, total, std::move(*entries)); },
+                  entries] { return cacheWritePage(id, type, stamp, total, *entries); },
                  std::move(done));
 }
 
