@@ -73,7 +73,7 @@ TEST_F(CourseActionsTest, CourseListDecodesEveryFieldAndPagesAfterTheLastShownCo
     EXPECT_EQ(c.strInfo(), ""); // lists carry no detail text
     const std::string base = server().baseUrl() + "/";
     EXPECT_EQ(c.strIcon(), base + "images/course_7014.png");
-    EXPECT_EQ(c.strPic(), base + "images/course_7014.png");
+    EXPECT_EQ(c.strPic(), base + "images/course_7014_page.png") << "the page's own picture";
     EXPECT_EQ(c.strAudio(), base + "audio/course_7014.mp3");
     EXPECT_EQ(c.strShareUrl(), base + "share/course/7014");
     EXPECT_EQ(c.uSeconds(), 2);
