@@ -19,6 +19,12 @@
 //
 // Goal: the cache runs at least 0.7 of the raw speed in the paired run ("cache/raw" >= 0.7, time ratio
 // <= 1.43). Real time counts, since the writes wait for the disk on another thread.
+//
+// The figure moves with how glibc's allocator hands freed memory back: a round frees megabytes, and when the
+// heap's top is trimmed the next round touches fresh pages (slow on these machines) in the worker's fetches
+// and the reads. Compare versions in turns in one session, and look at page faults (perf record -e
+// page-faults) before crediting or blaming a change; GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456
+// shows the figure without that effect.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
