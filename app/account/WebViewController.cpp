@@ -11,6 +11,7 @@
 #include "platform/core/Url.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/net/NetError.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -274,6 +275,20 @@ void WebViewController::showPage(const std::string& html) {
     pageTitle_ = htmlView_->title();
     pageText_ = htmlView_->text();
     setTitle(pageTitle_);
+    showTitleInBar();
+}
+
+void WebViewController::showTitleInBar() {
+    // The bar builds its views from the item as it was when the page came on top, before the page's title was
+    // known: it is shown again, as the navigation controller shows it, so that the title appears.
+    auto nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) return;
+    const auto& stack = nav->viewControllers();
+    auto backItem = stack.size() >= 2 ? stack[stack.size() - 2]->navigationItem() : nullptr;
+    std::weak_ptr<ui::NavigationController> weakNav = nav;
+    nav->navigationBar()->showItem(navigationItem(), backItem, [weakNav] {
+        if (auto n = weakNav.lock()) n->popViewController(true);
+    });
 }
 
 std::string WebViewController::pageFor(const std::string& url, const std::optional<std::string>& contentType,

@@ -106,6 +106,8 @@ private:
     // Ends the load as failed: the failure page, then webViewDidFailLoad.
     void failLoad(const core::Error& error);
     void showPage(const std::string& html);
+    // Puts the page's title (known once it has loaded) into the navigation bar, when the page is on top.
+    void showTitleInBar();
     // The page view, made on first use (a page may load before its view is).
     void ensurePageView();
     void fetchPicture(const std::string& url, ui::HtmlImageReply reply);

@@ -20,6 +20,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/AccountServant.h"
@@ -393,6 +396,21 @@ TEST_F(SignInFlowTest, TheAuthorisationPageIsAskedForOverHttpsUnlessAnAddressIsC
 }
 
 // The page spins while it waits for its server, and stops once the page or the failure page is shown.
+// The page's title is known only once the page has loaded, after the page came on top of its navigation:
+// its bar shows it then, beside the Cancel button (the bar kept the empty title it was first shown with).
+TEST_F(SignInFlowTest, TheLoadedPagesTitleShowsInItsBar) {
+    auto manager = startSignIn();
+    auto nav = manager->page()->navigationController();
+    ASSERT_TRUE(nav);
+    std::vector<std::string> texts;
+    for (const auto& view : nav->navigationBar()->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(view)) texts.push_back(label->text());
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(view))
+            texts.push_back(button->titleForState(ui::ControlStateNormal));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"QQ登录", "取消"}));
+}
+
 TEST_F(SignInFlowTest, ThePageSpinsWhileItLoadsAndStopsWhenShownOrFailed) {
     auto& config = core::Config::shared();
     const std::string configured = config.string("url.qq_oauth_authorize");
