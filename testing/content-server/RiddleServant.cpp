@@ -21,14 +21,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The path scrambling of resource addresses: reverse the segment, then swap each pair of neighbours.
-std::string scramble(const std::string& plain) {
-    std::string s(plain.rbegin(), plain.rend());
-    for (size_t i = 0; i + 1 < s.size(); i += 2)
-        std::swap(s[i], s[i + 1]);
-    return s;
-}
-
 void rgb(cairo_t* cr, int r, int g, int b, double a = 1.0) {
     cairo_set_source_rgba(cr, r / 255.0, g / 255.0, b / 255.0, a);
 }
@@ -407,18 +399,19 @@ void RiddleServant::install(ContentServer& server) {
         core::Json list = core::Json::array();
         for (const auto& r : riddles()) {
             const std::string audio = server.baseUrl() + "/" + audioPath(r.id);
-            list.push_back({{"id", r.id},
-                            {"name", r.name},
-                            {"domain", host},
-                            {"lstory", audio},
-                            {"hstory", audio},
-                            {"spic", ""},
-                            {"pics", std::vector<std::string>(r.answers.size(), scramble("riddles/pics"))},
-                            {"answers", r.answers},
-                            {"right", r.right},
-                            {"encrypt", 0},
-                            {"picVersion", 0},
-                            {"stamp", 1}});
+            list.push_back(
+                {{"id", r.id},
+                 {"name", r.name},
+                 {"domain", host},
+                 {"lstory", audio},
+                 {"hstory", audio},
+                 {"spic", ""},
+                 {"pics", std::vector<std::string>(r.answers.size(), scrambledFolder("riddles/pics"))},
+                 {"answers", r.answers},
+                 {"right", r.right},
+                 {"encrypt", 0},
+                 {"picVersion", 0},
+                 {"stamp", 1}});
         }
         res.set_content(core::Json{{"guessID", kGuessID}, {"riddles", list}}.dump(), "application/json");
     });

@@ -14,12 +14,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
 #include "testing/content-server/SpokenStories.h"
 
 namespace content_server {
+
+// A folder of a resource address as the lists give it under their "domain": scrambled (the segment reversed,
+// then each pair of neighbours swapped); the client unscrambles it and appends the file's name.
+inline std::string scrambledFolder(std::string_view plain) {
+    std::string s(plain.rbegin(), plain.rend());
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        std::swap(s[i], s[i + 1]);
+    return s;
+}
 
 // How the sample data is made. By default (tests) every story is a few seconds of tones; with `speech`
 // the library's stories are the spoken texts of SpokenStories (from its cache, or synthesised once with

@@ -15,6 +15,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/SampleData.h"
 
 namespace content_server {
 
@@ -65,15 +66,6 @@ bool expectText(const std::string& body, size_t& at, const std::string& expected
     }
     at += expected.size();
     return true;
-}
-
-// A folder of a resource address as the lists give it under their "domain": scrambled (the segment reversed,
-// then each pair of neighbours swapped); the client unscrambles it and appends "/<id>.mp3".
-std::string scrambledFolder(const std::string& plain) {
-    std::string s(plain.rbegin(), plain.rend());
-    for (size_t i = 0; i + 1 < s.size(); i += 2)
-        std::swap(s[i], s[i + 1]);
-    return s;
 }
 
 } // namespace
