@@ -163,9 +163,9 @@ void BM_BaseListScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_BaseListScreen)->Args({kEntries, 1})->Args({kEntries, 0})->Unit(benchmark::kMillisecond);
 
-// A frame of each screen in every iteration, taking turns to go first (layers kept, the program's way), so
-// that the load of the moment slows both alike: "tower_time/base_time" is the goal's figure.
-void BM_TowerVsBase_Paired(benchmark::State& state) {
+// The tower and the base list, each in a window of its own, timed in turns by `frame` (layers kept, the
+// program's way), so that the load of the moment slows both alike: "tower_time/base_time" is the figure.
+template <typename Frame> void timeTowerAgainstBase(benchmark::State& state, Frame frame) {
     ui::Renderer::setKeepsLayers(true);
     ui::Application::reset();
     net::ImageRequestQueue::shared()->setSuspended(true);
@@ -174,34 +174,28 @@ void BM_TowerVsBase_Paired(benchmark::State& state) {
     auto& towerTable = *tower->listView()->tableView();
     auto baseWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
     auto base = baseListIn(baseWindow, kEntries);
-
-    auto frame = [](ui::Window& window, ui::TableView& table) {
-        const auto start = std::chrono::steady_clock::now();
-        scrollLayOutAndRender(window, table);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     bench_support::timeScreensInTurns(
         state, "tower", [&] { return frame(*towerWindow, towerTable); }, "base",
         [&] { return frame(*baseWindow, *base->tableView()); });
     tower->view()->removeFromSuperview();
     base->view()->removeFromSuperview();
 }
+
+// A frame of each screen in every iteration, taking turns to go first: the goal's figure.
+void BM_TowerVsBase_Paired(benchmark::State& state) {
+    timeTowerAgainstBase(state, [](ui::Window& window, ui::TableView& table) {
+        const auto start = std::chrono::steady_clock::now();
+        scrollLayOutAndRender(window, table);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+}
 BENCHMARK(BM_TowerVsBase_Paired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One frame of each screen dragged by two points (the top again past the end) in every iteration, taking
-// turns to go first; layers kept.
+// turns to go first.
 void BM_TowerVsBase_DragPaired(benchmark::State& state) {
-    ui::Renderer::setKeepsLayers(true);
     ui::Renderer::setComposesLayersDirectly(state.range(0) != 0);
-    ui::Application::reset();
-    net::ImageRequestQueue::shared()->setSuspended(true);
-    auto towerWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
-    auto tower = towerIn(towerWindow, kEntries);
-    auto& towerTable = *tower->listView()->tableView();
-    auto baseWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
-    auto base = baseListIn(baseWindow, kEntries);
-
-    auto frame = [](ui::Window& window, ui::TableView& table) {
+    timeTowerAgainstBase(state, [](ui::Window& window, ui::TableView& table) {
         const auto start = std::chrono::steady_clock::now();
         double y = table.contentOffset().y + 2;
         if (y > table.contentSize().height - table.bounds().height()) y = 0;
@@ -209,12 +203,7 @@ void BM_TowerVsBase_DragPaired(benchmark::State& state) {
         window.layoutIfNeeded();
         benchmark::DoNotOptimize(ui::Renderer::render(window, 2.0));
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    bench_support::timeScreensInTurns(
-        state, "tower", [&] { return frame(*towerWindow, towerTable); }, "base",
-        [&] { return frame(*baseWindow, *base->tableView()); });
-    tower->view()->removeFromSuperview();
-    base->view()->removeFromSuperview();
+    });
     ui::Renderer::setComposesLayersDirectly(true);
 }
 BENCHMARK(BM_TowerVsBase_DragPaired)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
