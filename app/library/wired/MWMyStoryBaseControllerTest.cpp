@@ -3,6 +3,9 @@
 // audio/video switch and the playing mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
@@ -458,6 +461,30 @@ TEST_F(MyStoryBaseTest, ToolbarLayoutsReportTheirButtons) {
     EXPECT_FALSE(bar->isAllSelected());
     ASSERT_TRUE(TestDriver::tap(all));
     EXPECT_EQ(screen->heard.back(), "all") << "after retStatus the next press selects all again";
+}
+
+// The downloading list's toolbar titles read against the bar: a contrast of at least 4.5 to 1, as small
+// text needs (the lavender of 147, 142, 192 on the bar's light grey gave 2.3).
+TEST_F(MyStoryBaseTest, TheDownloadingToolbarsTitlesStandOutFromTheBar) {
+    const auto luminance = [](const ui::Color& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    addStories(downloadFolder(), {story(1)});
+    auto screen = show(Kind::other, downloadFolder());
+    screen->checkIfShowHeaderView(MWMyStoryHeaderView::kLayoutDownloading);
+    auto bar = screen->headerView();
+    ASSERT_TRUE(bar);
+    const double ground = luminance(bar->backgroundColor());
+    for (const char* title : {"全部开始", "全部暂停", "全部删除"}) {
+        SCOPED_TRACE(title);
+        auto button = TestDriver::findButton(title, bar);
+        ASSERT_TRUE(button);
+        const double text = luminance(button->currentTitleColor());
+        EXPECT_GE((std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05), 4.5);
+    }
 }
 
 // The switch's delegate: counts the presses that reach it.
