@@ -150,7 +150,7 @@ bool Transfer::writeFileBytes() {
 
 void Transfer::post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn) {
     auto r = request;
-    client->postToMain([r, fn = std::move(fn)] { fn(r); });
+    core::RunLoop::main()->post([r, fn = std::move(fn)] { fn(r); });
 }
 
 void Transfer::postProgress(bool upload, uint64_t done, uint64_t total) {
@@ -229,7 +229,6 @@ bool Transfer::headersEnded() {
         request->bytesRead_ = 0;
     }
     bytesKept = 0;
-    if (request->hasRequestThreadCallouts()) client->flushToMain();
     request->notifyHeadersOnRequestThread(headers);
     HeaderMap copy = headers;
     post([copy](const std::shared_ptr<HttpRequest>& r) { r->deliverHeaders(copy); });
@@ -449,10 +448,9 @@ void HttpClient::startTransfer(const std::shared_ptr<HttpRequest>& request) {
     if (request->state() != HttpRequest::State::Running) {
         return; // cancelled before it got here
     }
-    if (request->hasRequestThreadCallouts()) flushToMain(); // see postToMain
     if (auto status = request->prepareOnNetworkThread(); !status) {
         auto error = status.error();
-        postToMain([request, error] { request->deliverFailed(error); });
+        core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
         return;
     }
     if (request->state() != HttpRequest::State::Running) {
@@ -465,7 +463,7 @@ void HttpClient::startTransfer(const std::shared_ptr<HttpRequest>& request) {
     if (!addAttempt(request)) {
         return;
     }
-    postToMain([request] { request->deliverStarted(); });
+    core::RunLoop::main()->post([request] { request->deliverStarted(); });
 }
 
 bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
@@ -483,7 +481,7 @@ bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
         }
         curl_slist_free_all(t->headerList);
         t->headerList = nullptr;
-        postToMain([request, error] { request->deliverFailed(error); });
+        core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
         return false;
     }
     curl_multi_add_handle(static_cast<CURLM*>(multi_), t->easy);
@@ -646,7 +644,7 @@ void HttpClient::failTransfer(Transfer* t, const core::Error& errorRef) {
     core::Error error = errorRef; // may live in the transfer that is about to go
     auto request = t->request;
     removeTransfer(t);
-    postToMain([request, error] { request->deliverFailed(error); });
+    core::RunLoop::main()->post([request, error] { request->deliverFailed(error); });
 }
 
 void HttpClient::finishTransfer(Transfer* t, int curlCode) {
@@ -685,7 +683,7 @@ void HttpClient::finishTransfer(Transfer* t, int curlCode) {
     }
     request->replyComplete_.store(true);
     removeTransfer(t);
-    postToMain([request] { request->deliverFinished(); });
+    core::RunLoop::main()->post([request] { request->deliverFinished(); });
 }
 
 void HttpClient::retryTransfer(Transfer* t) {

@@ -85,7 +85,6 @@ HttpClient::HttpClient() {
             --loadingHold().waiting;
         }
         if (stopping_) return; // shut down while held: libcurl was never needed
-        networkThread_ = std::this_thread::get_id();
         setUpCurl();
         threadMain();
     });
@@ -372,33 +371,9 @@ void HttpClient::returnEasy(void* easy) {
     spareEasy_.push_back(easy);
 }
 
-void HttpClient::postToMain(std::function<void()> task) {
-    if (std::this_thread::get_id() != networkThread_) {
-        core::RunLoop::main()->post(std::move(task));
-        return;
-    }
-    toMain_.push_back(std::move(task));
-}
-
-void HttpClient::flushToMain() {
-    if (toMain_.empty()) return;
-    if (toMain_.size() == 1) {
-        core::RunLoop::main()->post(std::move(toMain_.front()));
-        toMain_.clear();
-        return;
-    }
-    core::RunLoop::main()->post([tasks = std::exchange(toMain_, {})]() mutable {
-        for (auto& task : tasks) {
-            task();
-            task = nullptr; // what it holds goes now, as a task posted alone would let it go
-        }
-    });
-}
-
 void HttpClient::threadMain() {
     auto* multi = static_cast<CURLM*>(multi_);
     while (!stopping_) {
-        flushToMain(); // a turn that went round again at once (startParked) hands over what it gathered
         drainCommands();
         serviceThrottle();
         resumeConsumedStreams();
@@ -426,10 +401,8 @@ void HttpClient::threadMain() {
         publishStats();
         int wait = nextWaitMillis();
         if (holding) wait = std::min(wait, Transfer::kQuietWriteMillis);
-        flushToMain();
         curl_multi_poll(multi, nullptr, 0, wait, nullptr);
     }
-    flushToMain();
 }
 
 bool HttpClient::writeQuietTransfers() {

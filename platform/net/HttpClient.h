@@ -86,11 +86,6 @@ public:
     void startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous,
                     std::function<bool(const std::shared_ptr<HttpRequest>&)> when = nullptr);
     void cancel(const std::shared_ptr<HttpRequest>& request);
-    // Hands `task` to the main run loop. On the network thread the tasks of one turn are gathered and go
-    // over together when the turn ends (flushToMain), in the order they were given: a turn that ends one
-    // request and starts the next, or that receives headers and progress at once, wakes the main thread
-    // once, not once for each. From any other thread the task is posted at once.
-    void postToMain(std::function<void()> task);
 
 private:
     struct Command {
@@ -148,8 +143,6 @@ private:
     void resumeConsumedStreams();
     // Loads and sets up libcurl: the network thread's first work.
     void setUpCurl();
-    // Posts what the turn gathered as one task (network thread). Each task is let go as soon as it has run.
-    void flushToMain();
     // Wakes the network thread from its wait for sockets (no-op until it has set libcurl up).
     void wake();
     void publishStats();
@@ -169,9 +162,7 @@ private:
     std::deque<Command> commands_;
     size_t pendingStarts_ = 0;
 
-    std::atomic<std::thread::id> networkThread_{}; // set as the network thread starts
     // Network thread only.
-    std::vector<std::function<void()>> toMain_; // see postToMain
     std::deque<std::unique_ptr<Transfer>> transfers_;
     // Starts waiting for the request before them to end; still pending starts.
     std::vector<Parked> parked_;

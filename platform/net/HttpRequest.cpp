@@ -293,17 +293,8 @@ void HttpRequest::cancel() {
     auto self = shared_from_this();
     if (s == State::Running) {
         HttpClient::shared().cancel(self);
-        // On the network thread (a start dropped there, or a handler that cancels) it joins what the
-        // client gathered for the main loop, after the deliveries before it.
-        HttpClient::shared().postToMain([self] { self->deliverCancelled(); });
-        return;
     }
     core::RunLoop::main()->post([self] { self->deliverCancelled(); });
-}
-
-bool HttpRequest::hasRequestThreadCallouts() const {
-    LOCKED;
-    return startedOnThreadHandler_ || headersOnThreadHandler_ || !delegate_.expired();
 }
 
 void HttpRequest::clearDelegatesAndCancel() {

@@ -328,10 +328,6 @@ private:
                     void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&));
     // Calls the headers-on-request-thread handler (network thread, see its setter).
     void notifyHeadersOnRequestThread(const HeaderMap& headers);
-    // Whether the network thread calls out of the client for this request (a delegate, or a handler that
-    // runs there): what the client gathered for the main loop goes first, so that anything such code posts
-    // comes after it, as it happened.
-    bool hasRequestThreadCallouts() const;
     // Runs build steps once (network thread); answers the error that fails the request, if any.
     core::Status prepareOnNetworkThread();
     core::Status buildOnNetworkThread();
