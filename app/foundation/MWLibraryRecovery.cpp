@@ -164,9 +164,11 @@ template <typename Line> size_t readLogLines(std::string_view bytes, Line&& line
         const bool forgotten = !text.empty() && text.front() == '-';
         if (forgotten) text.remove_prefix(1);
         const size_t space = forgotten ? text.size() : text.find(' ');
-        // A record is a JSON object: a line that does not end as one was cut and joined to the next.
+        // A record is a JSON object: a line that is not one whole was cut and joined to the next (cut just
+        // after a "}" inside a text, it still ends as an object would).
         if (space == std::string_view::npos ||
-            (!forgotten && (space + 1 >= text.size() || text.back() != '}')))
+            (!forgotten &&
+             (space + 1 >= text.size() || text.back() != '}' || !core::Json::accept(text.substr(space + 1)))))
             continue;
         auto id = parseID(std::string(text.substr(0, space)));
         if (!id) continue;
@@ -181,8 +183,9 @@ template <typename Line> size_t readLogLines(std::string_view bytes, Line&& line
 // created and renamed per story cost more than the rest of its move into the library on some file systems.
 // Appended without a flush, as the media files it describes are written (a record that never reached the
 // disk is rebuilt from the file's tag); a line cut short by the end of the process is skipped when read,
-// and the next append starts on a line of its own. Rewritten atomically, without a flush either, with one
-// line a story once it holds well over twice as many lines. Earlier builds wrote one file a story,
+// and the next append starts on a line of its own. Rewritten atomically and flushed (a rewrite that never
+// reached the disk would lose every record at once), with one line a story once it holds well over twice as
+// many lines. Earlier builds wrote one file a story,
 // storyInfo/<id>.json: still read where the log has no line of the story, removed when it is forgotten.
 // Process-wide, for the home of the moment: what it knows of the file is read again whenever the file is
 // not the one it last wrote (another home, removed, replaced, grown by another hand). Any thread.
@@ -323,7 +326,7 @@ private:
             kept += record;
             kept += '\n';
         }
-        if (auto status = core::files::writeAtomically(path_, kept, core::files::Flush::CacheOnly); !status) {
+        if (auto status = core::files::writeAtomically(path_, kept, core::files::Flush::ToDisk); !status) {
             LOG_WARN("library", "the story records were not rewritten: " << status.error().message);
             return;
         }
@@ -714,9 +717,11 @@ void MWLibraryRecovery::forgetStoredStory(int64_t storyID) {
 }
 
 void MWLibraryRecovery::forgetStoredStories(const std::vector<int64_t>& storyIDs) {
-    StoredStoryLog::shared().forget(storyIDs);
+    // An earlier build's record goes first: the log's "-<id>" hides nothing of it, so one left behind by
+    // an end of the process between the two would bring the story's record back.
     for (int64_t id : storyIDs)
-        if (id > 0) core::files::remove(storyInfoPath(id)); // an earlier build's record
+        if (id > 0) core::files::remove(storyInfoPath(id));
+    StoredStoryLog::shared().forget(storyIDs);
 }
 
 bool MWLibraryRecovery::hasStoredStoryRecord(int64_t storyID) {

@@ -725,9 +725,13 @@ TEST_F(LibraryRecoveryTest, StoryRecordsKeepTheLastLineOfEachStoryThroughFailedA
         MWLibraryRecovery::noteStoredStory(*story(503, "丑小鸭"));
         EXPECT_TRUE(core::files::writeFaultFired());
     }
+    MWLibraryRecovery::noteStoredStory(*story(508, "三只小猪"));
     // A kill in the middle of an append.
     std::ofstream(log, std::ios::app | std::ios::binary) << R"(504 {"id":504,"name":"半)";
     MWLibraryRecovery::noteStoredStory(*story(505, "小蝌蚪找妈妈"));
+    // A kill just after a "}" inside a text: the cut line ends as a record would, yet is none.
+    std::ofstream(log, std::ios::app | std::ios::binary) << R"(508 {"id":508,"name":"小})";
+    MWLibraryRecovery::noteStoredStory(*story(509, "司马光"));
     // Records of an earlier build, one file a story.
     writeFile(MWLibraryRecovery::storyInfoPath(506), story(506, "拔萝卜")->toDictionary().dump());
     writeFile(MWLibraryRecovery::storyInfoPath(507), story(507, "龟兔赛跑")->toDictionary().dump());
@@ -735,8 +739,15 @@ TEST_F(LibraryRecoveryTest, StoryRecordsKeepTheLastLineOfEachStoryThroughFailedA
     EXPECT_FALSE(fs::exists(MWLibraryRecovery::storyInfoPath(507)));
 
     const std::map<int64_t, std::pair<bool, std::string>> expected = {
-        {501, {true, "小熊过河（二）"}}, {502, {false, ""}},      {503, {false, ""}}, {504, {false, ""}},
-        {505, {true, "小蝌蚪找妈妈"}},   {506, {true, "拔萝卜"}}, {507, {false, ""}},
+        {501, {true, "小熊过河（二）"}},
+        {502, {false, ""}},
+        {503, {false, ""}},
+        {504, {false, ""}},
+        {505, {true, "小蝌蚪找妈妈"}},
+        {506, {true, "拔萝卜"}},
+        {507, {false, ""}},
+        {508, {true, "三只小猪"}},
+        {509, {true, "司马光"}},
     };
     for (const auto& [id, record] : expected) {
         EXPECT_EQ(MWLibraryRecovery::hasStoredStoryRecord(id), record.first) << id;
