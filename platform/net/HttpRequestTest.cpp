@@ -134,6 +134,51 @@ TEST_F(HttpRequestTest, GetDeliversHeadersAndBodyOnTheMainThreadInOrder) {
     EXPECT_TRUE(delegate->startedOffMain);
 }
 
+// Requests chained on the network thread end and begin in one of its turns, whose deliveries reach the
+// main loop together: each request's callbacks still come whole and in order, before the next one's.
+TEST_F(HttpRequestTest, ChainedRequestsDeliverTheirCallbacksOneRequestAfterAnother) {
+    struct Named : RecordingDelegate {
+        explicit Named(std::vector<std::string>* all, std::string name) : all_(all), name_(std::move(name)) {}
+        void requestStarted(const std::shared_ptr<HttpRequest>&) override {
+            all_->push_back(name_ + " started");
+        }
+        void requestDidReceiveResponseHeaders(const std::shared_ptr<HttpRequest>&,
+                                              const HeaderMap&) override {
+            all_->push_back(name_ + " headers");
+        }
+        void requestFinished(const std::shared_ptr<HttpRequest>& r) override {
+            all_->push_back(name_ + " finished " + r->responseData());
+        }
+        void requestFailed(const std::shared_ptr<HttpRequest>&) override {
+            all_->push_back(name_ + " failed");
+        }
+        std::vector<std::string>* all_;
+        std::string name_;
+    };
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    std::vector<std::shared_ptr<Named>> delegates;
+    for (const char* name : {"a", "b", "c"}) {
+        auto request = HttpRequest::create(url("/echo"));
+        request->setPostBody(std::string("body ") + name);
+        delegates.push_back(std::make_shared<Named>(&events, name));
+        request->setDelegate(delegates.back());
+        if (requests.empty())
+            request->startAsynchronous();
+        else
+            request->startAsynchronousAfter(requests.back());
+        requests.push_back(request);
+    }
+    // All three run to their end before the main loop turns once.
+    ASSERT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(runUntilFinished(requests.back()));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"a started", "a headers", "a finished body a", "b started",
+                                                "b headers", "b finished body b", "c started", "c headers",
+                                                "c finished body c"}));
+}
+
 TEST_F(HttpRequestTest, BodiesPickTheMethodAndRoundTrip) {
     testing_support::TempDir dir;
     std::string filePath = (dir / "body.bin").string();
