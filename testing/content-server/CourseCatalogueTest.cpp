@@ -35,6 +35,14 @@ protected:
         comm.ePic = 3;
         return comm;
     }
+    // A specialist's course list as the app asks for it (every course at once), or none when it fails.
+    static std::optional<SGetSpecialistCourseRsp> specialistCourses(uint32_t specialist) {
+        SGetSpecialistCourseReq req;
+        req.sComm = clientComm(0, 99);
+        req.uID = specialist;
+        auto reply = call("getSpecialistCourse", req);
+        return reply ? reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp") : std::nullopt;
+    }
 };
 
 TEST_F(CourseCatalogueTest, PagesTheCourseListAfterTheClientsLastCourse) {
@@ -79,13 +87,8 @@ TEST_F(CourseCatalogueTest, RefusesRequestsWithoutTheClientHeader) {
 }
 
 TEST_F(CourseCatalogueTest, ServesTheMediaItsCoursesName) {
-    SGetSpecialistCourseReq req;
-    req.sComm = clientComm(0, 99);
     for (uint32_t specialist : {CourseCatalogue::kAudioSpecialist, CourseCatalogue::kVideoSpecialist}) {
-        req.uID = specialist;
-        auto reply = call("getSpecialistCourse", req);
-        ASSERT_TRUE(reply);
-        auto rsp = reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp");
+        auto rsp = specialistCourses(specialist);
         ASSERT_TRUE(rsp);
         EXPECT_EQ(rsp->next.has_value(), specialist == CourseCatalogue::kAudioSpecialist);
         auto http = client();
@@ -111,14 +114,9 @@ TEST_F(CourseCatalogueTest, ServesTheMediaItsCoursesName) {
 // (video) of its 640 columns: the picture holds both cuts whole. (Given the list's 306 x 100 card picture,
 // the page found nothing to cut and stretched the card over its header, the title under its play button.)
 TEST_F(CourseCatalogueTest, ThePagePictureOfEveryCourseHoldsThePagesCutsWhole) {
-    SGetSpecialistCourseReq req;
-    req.sComm = clientComm(0, 99);
     size_t courses = 0;
     for (uint32_t specialist : {CourseCatalogue::kAudioSpecialist, CourseCatalogue::kVideoSpecialist}) {
-        req.uID = specialist;
-        auto reply = call("getSpecialistCourse", req);
-        ASSERT_TRUE(reply);
-        auto rsp = reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp");
+        auto rsp = specialistCourses(specialist);
         ASSERT_TRUE(rsp);
         auto http = client();
         for (const auto& course : rsp->opens) {
