@@ -149,6 +149,14 @@ std::string storedStoryLogPath() {
     return MWUtilityClass::fileWithPath(std::string(kStoryInfoFolder) + "/" + kStoredStoryLog);
 }
 
+// Adds the log line "<id> <record JSON>" to `lines`.
+void appendRecordLine(std::string& lines, int64_t id, std::string_view record) {
+    lines += std::to_string(id);
+    lines += ' ';
+    lines += record;
+    lines += '\n';
+}
+
 // Calls `line(id, record)` for every whole line of the log's bytes, in order: a record "<id> <JSON>" with its
 // JSON text, a forgotten story "-<id>" with an empty one. A line cut short at the end (no line feed) and a
 // line of any other shape are skipped. Answers how many whole lines there were.
@@ -202,10 +210,7 @@ public:
         currentLocked();
         std::string lines;
         for (const auto& [id, record] : records) {
-            lines += std::to_string(id);
-            lines += ' ';
-            lines += record;
-            lines += '\n';
+            appendRecordLine(lines, id, record);
         }
         if (!appendLocked(lines, records.size())) return;
         for (const auto& [id, record] : records)
@@ -321,10 +326,7 @@ private:
         });
         std::string kept;
         for (const auto& [id, record] : last) {
-            kept += std::to_string(id);
-            kept += ' ';
-            kept += record;
-            kept += '\n';
+            appendRecordLine(kept, id, record);
         }
         if (auto status = core::files::writeAtomically(path_, kept, core::files::Flush::ToDisk); !status) {
             LOG_WARN("library", "the story records were not rewritten: " << status.error().message);
