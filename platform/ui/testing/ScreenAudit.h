@@ -190,7 +190,7 @@ bool readsAsWayBack(View& control);
 //     <screen key> | <rule name> | <view path or *> | <reason>
 //
 // "#" starts a comment line; blank lines are skipped. A view path ending in "*" matches every path that
-// starts with what comes before it.
+// starts with what comes before it; a screen key of "*" matches every screen.
 inline constexpr const char* kAuditListDomain = "ui.audit";
 inline constexpr int kAuditListMalformed = 1; // "line N: …"
 inline constexpr int kAuditListUnreadable = 2;

@@ -29,8 +29,9 @@ bool pathMatches(const std::string& pattern, const std::string& path) {
     return pattern == path;
 }
 
+// A screen key of "*" names a view that every screen shows in the same place (the tab bar's faces).
 bool entryMatches(const AuditListEntry& e, const std::string& screen, const AuditFinding& f) {
-    return e.screen == screen && e.rule == f.rule && pathMatches(e.viewPath, f.viewPath);
+    return (e.screen == "*" || e.screen == screen) && e.rule == f.rule && pathMatches(e.viewPath, f.viewPath);
 }
 
 // A field as a list line can hold it: one line, no separators.
@@ -241,7 +242,9 @@ AuditLists::Verdict AuditLists::verdict() const {
         }
     }
     for (size_t i = 0; i < known_.size(); ++i) {
-        const bool audited = std::find(screens_.begin(), screens_.end(), known_[i].screen) != screens_.end();
+        const bool audited = known_[i].screen == "*" ? !screens_.empty()
+                                                     : std::find(screens_.begin(), screens_.end(),
+                                                                 known_[i].screen) != screens_.end();
         const bool own = ownSection_.empty() || known_[i].section == ownSection_;
         if (audited && own && !knownUsed[i]) {
             v.stale.push_back(known_[i]);

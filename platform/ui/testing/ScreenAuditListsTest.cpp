@@ -67,6 +67,9 @@ TEST(ScreenAuditListsTest, AFindingIsListedWhenScreenRuleAndPathMatch) {
         {"path without star is exact",
          screenAuditEntry("home", AuditRule::ClippedText, "Window/View/TableView"), false},
         {"another screen", screenAuditEntry("player", AuditRule::ClippedText, path), false},
+        {"every screen", screenAuditEntry("*", AuditRule::ClippedText, path), true},
+        {"every screen, another path", screenAuditEntry("*", AuditRule::ClippedText, "Window/View/Label"),
+         false},
         {"another rule", screenAuditEntry("home", AuditRule::TextOutsideView, path), false},
     };
     for (const auto& c : cases) {
@@ -78,7 +81,8 @@ TEST(ScreenAuditListsTest, AFindingIsListedWhenScreenRuleAndPathMatch) {
             EXPECT_EQ(v.unexpected.size(), c.listed ? 0u : 1u);
             // A known entry that matched nothing on an audited screen is stale; one of a screen not audited
             // is not.
-            EXPECT_EQ(v.stale.size(), !allowed && !c.listed && c.entry.screen == "home" ? 1u : 0u);
+            const bool audited = c.entry.screen == "home" || c.entry.screen == "*";
+            EXPECT_EQ(v.stale.size(), !allowed && !c.listed && audited ? 1u : 0u);
             EXPECT_EQ(v.ok(), c.listed);
         }
     }
