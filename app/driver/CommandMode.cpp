@@ -90,6 +90,9 @@ core::Result<uint32_t> CommandMode::parseIndex(const std::string& text, uint32_t
             return argumentError("not a whole number: \"" + text + "\"");
         }
         value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (limit == 0) {
+            return argumentError(text + " is out of range: there is none to choose");
+        }
         if (value >= limit) {
             return argumentError(text + " is out of range (0 to " + std::to_string(limit - 1) + ")");
         }

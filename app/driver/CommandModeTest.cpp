@@ -78,7 +78,10 @@ TEST(CommandArgumentsTest, IndexesAreWholeDecimalNumbersBelowTheLimit) {
             EXPECT_FALSE(index.error().message.empty());
         }
     }
-    EXPECT_FALSE(CommandMode::parseIndex("0", 0).ok()) << "nothing is in range of an empty list";
+    auto none = CommandMode::parseIndex("1", 0);
+    ASSERT_FALSE(none.ok()) << "nothing is in range of an empty list";
+    EXPECT_EQ(none.error().message, "1 is out of range: there is none to choose")
+        << "an empty list names no range (its last index would wrap)";
 }
 
 TEST(CommandArgumentsTest, SecondsAreFiniteAndBounded) {
