@@ -62,6 +62,50 @@ std::shared_ptr<store::Context> cacheContextHere() {
     return BGVCDRecord::contextForCurrentThread();
 }
 
+// ---- Objects a writing thread keeps across its saves ----
+
+// The records and pages that a thread's writes found or made, kept with their loaded links for its next
+// writes, so that writing a page again finds its records without fetching and loading them again. They
+// stand for what is stored only while they belong to the thread's context and no other connection has
+// committed to the file since (Context::changedElsewhere): otherwise they are dropped and fetched afresh.
+// One set per thread (the serial work queue in practice), used on that thread only.
+struct cacheKept {
+    std::weak_ptr<store::Context> context;
+    std::unordered_map<int64_t, cacheObject> records;         // by recordID
+    std::map<std::pair<int32_t, int32_t>, cacheObject> pages; // by (rankID, rankType)
+    void clear() {
+        records.clear();
+        pages.clear();
+    }
+};
+
+// A bound on the records kept (beyond it the set starts again empty): a long-lived worker does not hold
+// every record the cache ever stored.
+constexpr size_t kCacheKeptRecordsLimit = 20000;
+
+cacheKept& cacheKeptHere() {
+    thread_local cacheKept kept;
+    return kept;
+}
+
+// The kept objects that hold for `context` now, emptied first when they do not.
+cacheKept& cacheKeptFor(const std::shared_ptr<store::Context>& context) {
+    cacheKept& kept = cacheKeptHere();
+    // Asked at every write, so that the next write compares with this moment.
+    const bool elsewhere = context->changedElsewhere();
+    if (elsewhere || kept.context.lock() != context || kept.records.size() > kCacheKeptRecordsLimit) {
+        kept.clear();
+        kept.context = context;
+    }
+    return kept;
+}
+
+// Whether a kept object may be used: still of `context` (not reset away), neither deleted nor missing.
+bool cacheUsable(const cacheObject& object, const std::shared_ptr<store::Context>& context) {
+    return object && !object->isDeleted() && !object->isMissing() &&
+           object->managedObjectContext() == context;
+}
+
 core::Result<cacheObjects> cacheFetch(const std::shared_ptr<store::Context>& context, const char* entity,
                                       std::optional<store::Predicate> predicate = std::nullopt) {
     store::FetchRequest request(entity);
@@ -112,26 +156,28 @@ struct cacheUpserted {
     cacheObjects changed;
 };
 
-// Finds (by recordID, one fetch for the whole list) or creates the records of the entries and copies each
-// entry into its record.
+// Finds (kept from an earlier write, else by recordID, one fetch for all those not kept) or creates the
+// records of the entries and copies each entry into its record.
 core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
-                                const std::vector<MWGVMetaData>& entries, cacheUpserted& out) {
+                                const std::vector<MWGVMetaData>& entries, cacheUpserted& out,
+                                cacheKept& kept) {
     std::vector<store::Value> wanted;
-    wanted.reserve(entries.size());
-    for (const auto& e : entries)
-        wanted.emplace_back(e.recordID);
-    std::unordered_map<int64_t, cacheObject> byID;
+    for (const auto& e : entries) {
+        auto found = kept.records.find(e.recordID);
+        if (found == kept.records.end() || !cacheUsable(found->second, context))
+            wanted.emplace_back(e.recordID);
+    }
     if (!wanted.empty()) {
         auto found = cacheFetch(context, "BGVCDRecord", Key("recordID").in(std::move(wanted)));
         if (!found) return found.error();
         for (auto& r : found.value())
-            byID[r->integer("recordID")] = r; // the last one fetched wins
+            kept.records[r->integer("recordID")] = r; // the last one fetched wins
     }
     std::set<const store::ManagedObject*> linked, changed;
     out.stored.reserve(out.stored.size() + entries.size());
     for (const auto& e : entries) {
-        cacheObject& record = byID[e.recordID];
-        if (!record) record = context->insertNewObject("BGVCDRecord");
+        cacheObject& record = kept.records[e.recordID];
+        if (!cacheUsable(record, context)) record = context->insertNewObject("BGVCDRecord");
         if (!record) return core::Error{kCacheTag, -1, "the contest cache has no record entity"};
         const bool updatedBefore = record->isUpdated();
         transformFromMWGVMetaDataToBGVCDRecord(e, *record);
@@ -216,14 +262,20 @@ bool cacheLinkedNowhere(store::ManagedObject& record) {
     return record.count("rankInfos") == 0 && record.count("ranks") == 0;
 }
 
-void cacheDeleteOrphanRecords(const std::shared_ptr<store::Context>& context,
-                              const cacheObjects& candidates) {
-    for (const auto& r : candidates)
-        if (!r->isDeleted() && cacheLinkedNowhere(*r)) context->deleteObject(r);
+void cacheDeleteOrphanRecords(const std::shared_ptr<store::Context>& context, const cacheObjects& candidates,
+                              cacheKept& kept) {
+    for (const auto& r : candidates) {
+        if (r->isDeleted() || !cacheLinkedNowhere(*r)) continue;
+        context->deleteObject(r);
+        if (auto found = kept.records.find(r->integer("recordID"));
+            found != kept.records.end() && found->second == r)
+            kept.records.erase(found);
+    }
 }
 
+// Saves the write; the context keeps its objects (see cacheKept) when the save succeeds.
 core::Status cacheSave(const std::shared_ptr<store::Context>& context) {
-    auto status = GWStore::saveContext(context);
+    auto status = GWStore::saveContext(context, /*keepObjects=*/true);
     if (!status) LOG_ERROR(kCacheTag, "contest cache save failed: " << status.error().describe());
     return status;
 }
@@ -266,6 +318,7 @@ void cacheRunBatch(cacheWriteBatch& batch) {
         if (!w.status) {
             LOG_ERROR(kCacheTag, "contest cache write failed: " << w.status.error().describe());
             if (context) context->reset(); // drop the half-made change
+            cacheKeptHere().clear();
         }
     }
     if (!together) return;
@@ -306,6 +359,7 @@ void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completio
 core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
                                 const std::vector<cacheClassSnapshot>& classes) {
     auto context = cacheContextHere();
+    cacheKept& held = cacheKeptFor(context);
     auto oldLists = cacheFetch(context, "BGVCDRankList");
     if (!oldLists) return oldLists.error();
     cacheObjects oldInfos;
@@ -332,7 +386,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
             orphanCandidates.push_back(std::move(r));
         transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
         cacheUpserted upserted;
-        if (auto status = cacheUpsertRecords(context, c.children, upserted); !status) return status;
+        if (auto status = cacheUpsertRecords(context, c.children, upserted, held); !status) return status;
         context->loadRelationship(upserted.records, "rankInfos");
         info->setObjects("theRecords", upserted.records);
         info->setValue("sort", stringFromIds(upserted.ids));
@@ -350,7 +404,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
             orphanCandidates.push_back(std::move(r));
         context->deleteObject(info);
     }
-    cacheDeleteOrphanRecords(context, orphanCandidates);
+    cacheDeleteOrphanRecords(context, orphanCandidates, held);
     cacheRefreshOtherOwners(context, changed, kept);
     return cacheSave(context);
 }
@@ -358,21 +412,24 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
 core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
                             const std::vector<MWGVMetaData>& entries) {
     auto context = cacheContextHere();
-    auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
-    if (!found) return found.error();
-    cacheObject page;
-    if (found.value().empty()) {
-        page = context->insertNewObject("BGVCDRank");
-        if (!page) return core::Error{kCacheTag, -1, "the contest cache has no page entity"};
-        page->setValue("rankID", id);
-        page->setValue("rankType", type);
-    } else {
-        page = found.value().back();
+    cacheKept& held = cacheKeptFor(context);
+    cacheObject& page = held.pages[{id, type}];
+    if (!cacheUsable(page, context)) {
+        auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
+        if (!found) return found.error();
+        if (found.value().empty()) {
+            page = context->insertNewObject("BGVCDRank");
+            if (!page) return core::Error{kCacheTag, -1, "the contest cache has no page entity"};
+            page->setValue("rankID", id);
+            page->setValue("rankType", type);
+        } else {
+            page = found.value().back();
+        }
     }
     page->setValue("stamp", stamp);
     page->setValue("total", total);
     cacheUpserted upserted;
-    if (auto status = cacheUpsertRecords(context, entries, upserted); !status) return status;
+    if (auto status = cacheUpsertRecords(context, entries, upserted, held); !status) return status;
     std::set<const store::ManagedObject*> kept;
     for (const auto& r : upserted.records)
         kept.insert(r.get());
@@ -384,7 +441,7 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     page->setObjects("theRecords", upserted.records);
     page->setValue("sort", stringFromIds(upserted.ids));
     page->setValue("entries", encodeCacheEntries(upserted.stored));
-    cacheDeleteOrphanRecords(context, dropped);
+    cacheDeleteOrphanRecords(context, dropped, held);
     cacheRefreshOtherOwners(context, upserted.changed, {page.get()});
     return cacheSave(context);
 }

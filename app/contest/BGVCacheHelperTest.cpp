@@ -382,6 +382,70 @@ TEST_F(BGVCacheHelperTest, AnEmptySummaryKeepsTheStoredOne) {
     EXPECT_EQ(e->summary, "kept");
 }
 
+// The work queue keeps the records it wrote for its next writes; what another context saved in between
+// (here the main thread: a record deleted, another given a summary and a new count) is what the next write
+// builds on: the deleted record is made again, once, and the empty summary keeps the main thread's one.
+TEST_F(BGVCacheHelperTest, AWriteSeesWhatAnotherContextSavedSinceTheLastWrite) {
+    BGVCacheHelper::setMatchData(page({1, 2}), 5, 1);
+    drain();
+    auto main = BGVCDRecord::contextForCurrentThread();
+    auto record = [&](int32_t id) {
+        store::FetchRequest request("BGVCDRecord");
+        request.predicate = store::Key("recordID") == id;
+        auto found = main->execute(request);
+        return found && found.value().size() == 1 ? found.value()[0] : nullptr;
+    };
+    ASSERT_TRUE(record(1) && record(2));
+    main->deleteObject(record(2));
+    record(1)->setValue("summary", "from the main thread");
+    record(1)->setValue("perPlayCount", 9);
+    ASSERT_TRUE(main->save());
+
+    BGVCacheHelper::setMatchData(page({1, 2}, 2), 5, 1);
+    drain();
+    EXPECT_EQ(countOf("BGVCDRecord"), 2u);
+    ASSERT_TRUE(record(2));
+    EXPECT_EQ(record(2)->string("recordName"), "n2");
+    EXPECT_EQ(record(1)->string("summary"), "from the main thread");
+    EXPECT_EQ(record(1)->integer("perPlayCount"), 0); // the entry's count
+    auto read = BGVCacheHelper::getMatchDataByID(5, 1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stamp, 2u);
+    ASSERT_EQ(idsOf(read), (std::vector<int32_t>{1, 2}));
+    auto first = std::dynamic_pointer_cast<MWGVMetaData>(read->itemList[0]);
+    EXPECT_EQ(first->summary, "from the main thread");
+    EXPECT_EQ(first->perPlayCount, 0);
+}
+
+// Two writes of the same page in one batch and in two batches: the second one's values are what is stored,
+// in the record and in the page, with one record per id.
+TEST_F(BGVCacheHelperTest, TheLaterOfTwoWritesOfARecordIsWhatIsStored) {
+    for (bool oneBatch : {true, false}) {
+        SCOPED_TRACE(oneBatch ? "one batch" : "two batches");
+        ASSERT_TRUE(BGVCacheHelper::clearCache());
+        auto first = page({1, 2});
+        first->itemList[1]->perPraiseCount = 10;
+        first->itemList[1]->recordName = "first";
+        BGVCacheHelper::setMatchData(first, 3, 1);
+        if (!oneBatch) drain();
+        auto second = page({2, 4});
+        second->itemList[0]->perPraiseCount = 20;
+        second->itemList[0]->recordName.reset();
+        BGVCacheHelper::setMatchData(second, 3, 1);
+        drain();
+        auto read = BGVCacheHelper::getMatchDataByID(3, 1);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(idsOf(read), (std::vector<int32_t>{2, 4}));
+        EXPECT_EQ(read->itemList[0]->perPraiseCount, 20);
+        EXPECT_EQ(std::dynamic_pointer_cast<MWGVMetaData>(read->itemList[0])->recordName, std::nullopt);
+        EXPECT_EQ(countOf("BGVCDRecord"), 2u); // 1 went with the first page's content
+        relaunch();
+        read = BGVCacheHelper::getMatchDataByID(3, 1);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->itemList[0]->perPraiseCount, 20);
+    }
+}
+
 TEST_F(BGVCacheHelperTest, QueuedWritesStoreTheValuesOfTheCall) {
     // The caller changes its page right after handing it over; the write keeps what it was handed.
     auto p = page({1, 2});

@@ -377,7 +377,7 @@ bool GWStore::isDiskFullError(const core::Error& error) {
     return error.domain == "store.sqlite" && (error.code & 0xff) == kSqliteFull;
 }
 
-core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context) {
+core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context, bool keepObjects) {
     if (!context) return {};
     core::Status status;
     if (context->hasChanges()) {
@@ -387,7 +387,7 @@ core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context
             if (isDiskFullError(status.error())) reportDiskFull();
         }
     }
-    if (!core::isMainThread()) context->reset();
+    if (!core::isMainThread() && !(keepObjects && status)) context->reset();
     return status;
 }
 

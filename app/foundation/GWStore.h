@@ -53,8 +53,10 @@ public:
     static void destory();
     static void saveAllStore() {}
     // Saves the context if it has changes; off the main thread then resets it, saved or not (objects
-    // fetched there before must be fetched again). A null context does nothing.
-    static core::Status saveContext(const std::shared_ptr<store::Context>& context);
+    // fetched there before must be fetched again). A null context does nothing. `keepObjects`: a save that
+    // succeeds leaves the objects in place (for a caller that keeps them across saves and drops them itself
+    // when another context saved, Context::changedElsewhere); a failed one still resets.
+    static core::Status saveContext(const std::shared_ptr<store::Context>& context, bool keepObjects = false);
     // What the user is told (a toast, on the main thread, once while it shows) when a save fails because
     // the disk has no room; the changes wait in the context for the next save.
     static constexpr const char* kDiskFullMessage = "哎呀，设备空间已满啦，删除一些内容后继续下载吧!";

@@ -148,6 +148,22 @@ void Context::reset() {
     pending_.clear();
 }
 
+bool Context::changedElsewhere() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
+    std::optional<int64_t> version;
+    if (db_) {
+        // The value changes when another connection commits (read in a read transaction of its own, so
+        // it is current); it does not for this connection's commits.
+        if (auto st = db_->prepare("PRAGMA data_version")) {
+            if (st->step() == SQLITE_ROW) version = st->columnInteger(0);
+            st->reset();
+        }
+    }
+    const bool changed = !version || !dataVersion_ || *version != *dataVersion_;
+    dataVersion_ = version;
+    return changed;
+}
+
 void Context::mergeChanges(const ChangeSet& changes) {
     STORYAPP_DCHECK_CALLED_ON(thread_);
     if (changes.storeIdentifier != storeIdentifier_) return;

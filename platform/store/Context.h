@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +102,12 @@ public:
     core::Status save();
     // Forgets every object and pending change; objects handed out before are detached.
     void reset();
+    // Whether another connection to the file (another context of this store or of another, another
+    // process) has committed since the previous call on this context; the first call answers true, and so
+    // does a context without a database or a failed query. Its own saves do not count. A caller that keeps
+    // objects across saves drops them (reset) when this answers true, since a row they show may have
+    // changed or gone. One query that reads no table.
+    bool changedElsewhere();
     // Brings other contexts' saved changes into this one: deleted rows disappear, changed rows reload
     // (values changed here and not saved win), to-many relationships reload on next use.
     void mergeChanges(const ChangeSet& changes);
@@ -177,8 +184,9 @@ private:
     };
     std::unordered_map<std::string, std::shared_ptr<Statement>> updateStatements_;
     std::unordered_map<const EntityDescription*, LastUpdate> lastUpdate_;
-    int flushBatch_ = 0;      // open flush batches
-    bool batchWrote_ = false; // the open batch has written (and turned flushes off)
+    std::optional<int64_t> dataVersion_; // PRAGMA data_version at the last changedElsewhere()
+    int flushBatch_ = 0;                 // open flush batches
+    bool batchWrote_ = false;            // the open batch has written (and turned flushes off)
     ObjectRegistry registry_;
     // Objects with unsaved changes, each once (ManagedObject::listed_ says whether it is here), in the
     // order they changed first. A list, not a map: a bulk insert then costs no table entry per object.

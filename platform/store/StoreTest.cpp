@@ -283,6 +283,47 @@ TEST(StoreTest, MainContextChangesWinOverAMergedSave) {
     EXPECT_EQ(fetchOne(*main, "Story", Key("storyID") == 5)->string("name"), "mine");
 }
 
+// A context that keeps its objects across saves learns whether anyone else wrote since it last asked: the
+// main context, another store on the same file (as another process would), a bulk insert; its own saves
+// and other contexts' reads do not count.
+TEST(StoreTest, AContextTellsWhetherAnotherConnectionCommittedSinceItLastAsked) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "v.sqlite").string();
+    auto store = Store::create(path, testing::makeLibraryModel());
+    auto main = store->mainContext();
+    main->insertNewObject("Story")->setValue("storyID", 1);
+    ASSERT_TRUE(main->save());
+    LongLivedWorker worker;
+    std::vector<bool> answers;
+    auto ask = [&] {
+        ASSERT_TRUE(worker.run([&] { answers.push_back(store->context()->changedElsewhere()); }));
+    };
+    ask(); // the first question: nothing to compare with
+    ask();
+    ASSERT_TRUE(worker.run([&] {
+        auto ctx = store->context();
+        fetchOne(*ctx, "Story", Key("storyID") == 1)->setValue("name", "worker");
+        ASSERT_TRUE(ctx->save());
+    }));
+    ask(); // its own save
+    ASSERT_TRUE(main->count(FetchRequest("Story")).ok());
+    ask(); // a read elsewhere
+    fetchOne(*main, "Story", Key("storyID") == 1)->setValue("name", "main");
+    ASSERT_TRUE(main->save());
+    ask();
+    ask();
+    ASSERT_TRUE(main->insertRows("Story", {"storyID"}, {int64_t(2)}));
+    ask();
+    {
+        auto other = Store::create(path, testing::makeLibraryModel());
+        auto ctx = other->mainContext();
+        ctx->insertNewObject("Story")->setValue("storyID", 3);
+        ASSERT_TRUE(ctx->save());
+    }
+    ask();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, false, false, true, false, true, true}));
+}
+
 TEST(StoreTest, MigrationAddsEntitiesAttributesAndRelationships) {
     testing_support::TempDir dir;
     const std::string path = (dir / "old.sqlite").string();
