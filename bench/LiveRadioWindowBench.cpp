@@ -1,7 +1,8 @@
 // The live radio in the desktop window: the main thread's CPU time per minute while the live radio plays
 // the content server's endless MP3 stream with its screen open in the window host, against the same stream
 // played by the plain story player (the window showing a plain screen), in the same run. Each iteration
-// plays both, taking turns to go first, for kWindowSeconds of wall time each, with the window host's own
+// plays both, taking turns to go first (from one iteration, or repetition, to the next), for kWindowSeconds
+// of wall time each, after one unmeasured turn of each, with the window host's own
 // loop (SdlWindowHost::runOnce) turning as the program turns it. Goal: live radio / story player <= 1.1.
 //
 // Counters: radio_cpu_s_per_min and story_cpu_s_per_min (main-thread CPU seconds per minute of playing),
@@ -188,8 +189,19 @@ void BM_LiveRadioOverStoryPlayerMainThreadCpu(benchmark::State& state) {
         state.SkipWithError("the content server or the window did not come up");
         return;
     }
+    // One unmeasured turn of each first: the first push of the radio's screen fetches its pictures and
+    // fades them in, which a steady figure leaves out (it weighed only on the first repetition).
+    static bool warmedUp = false;
+    if (!warmedUp) {
+        warmedUp = true;
+        if (!f.liveRadio() || !f.storyPlayer()) {
+            state.SkipWithError("a stream did not start playing");
+            return;
+        }
+    }
     double radioCpu = 0, storyCpu = 0, radioFrames = 0, storyFrames = 0, radioPartial = 0;
-    bool radioFirst = true;
+    // Kept across repetitions: each repetition is one iteration, and the side that goes first alternates.
+    static bool radioFirst = true;
     for (auto _ : state) {
         std::optional<Sample> radio, story;
         if (radioFirst) {
