@@ -12,13 +12,17 @@
 //                               then one flush of the WAL and the main file), read back into MWGVMetaData
 //
 // Every round writes new counters into every entry (two sets of pages taken in turn), as a refresh from the
-// server does, so neither side can skip a write of unchanged rows.
+// server does, so neither side can skip a write of unchanged rows. The cache's work queue keeps the records
+// and pages it wrote from one round to the next, as in the app when the same pages are refreshed (nothing
+// else writes the file here; a commit by another connection would make it fetch them again).
 //
 // The raw side is set up as a careful user would: one connection, every statement prepared once and kept
 // across rounds, WAL with synchronous FULL like the store, and the store's group flush.
 //
 // Goal: the cache runs at least 0.7 of the raw speed in the paired run ("cache/raw" >= 0.7, time ratio
-// <= 1.43). Real time counts, since the writes wait for the disk on another thread.
+// <= 1.43). Real time counts, since the writes wait for the disk on another thread. Where the rest goes:
+// the cache writes each page's entries once more as one value (its reads then need no join), so a round
+// puts more pages into the WAL, and the checkpoint copies them, than the raw side's.
 //
 // The figure moves with how glibc's allocator hands freed memory back: a round frees megabytes, and when the
 // heap's top is trimmed the next round touches fresh pages (slow on these machines) in the worker's fetches

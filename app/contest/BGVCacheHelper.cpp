@@ -79,9 +79,10 @@ struct cacheKept {
     }
 };
 
-// A bound on the records kept (beyond it the set starts again empty): a long-lived worker does not hold
-// every record the cache ever stored.
-constexpr size_t kCacheKeptRecordsLimit = 20000;
+// A bound on the records kept (beyond it the set starts again empty): a record kept costs about 3 KB (its
+// values and links), so a long-lived worker holds some 36 MB at most, not every record the cache ever
+// stored.
+constexpr size_t kCacheKeptRecordsLimit = 12000;
 
 cacheKept& cacheKeptHere() {
     thread_local cacheKept kept;

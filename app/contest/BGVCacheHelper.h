@@ -16,8 +16,9 @@
 // content before it; only the rank classes show a write at once, through the memory copy.
 //
 // The work queue keeps the records and pages its writes found or made for its next writes (so writing a
-// page again loads nothing again); it drops them whenever another connection has saved to the file since
-// its last write (a record changed or deleted on the main thread is then fetched afresh).
+// page again loads nothing again), up to 12,000 records of about 3 KB each; it drops them whenever another
+// connection has saved to the file since its last write (a record changed or deleted on the main thread is
+// then fetched afresh).
 //
 // Thread contract: reads on any thread with that thread's context (the main thread in practice); writes
 // from the main thread. The memory copy is guarded by a lock.
