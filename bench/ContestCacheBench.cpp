@@ -9,7 +9,9 @@
 //   ContestCache/Write, /Read   the two halves apart (pages only)
 //   RawSqlite/WriteAndRead      the same rows through hand-written SQL with prepared statements (the same
 //                               WAL mode as the store, and its group flush: a round's commits unflushed,
-//                               then one flush of the WAL and the main file), read back into MWGVMetaData
+//                               a checkpoint between two of them once the WAL is past 1,000 pages,
+//                               flushed, then one flush of the WAL and the main file), read back into
+//                               MWGVMetaData
 //
 // Every round writes new counters into every entry (two sets of pages taken in turn), as a refresh from the
 // server does, so neither side can skip a write of unchanged rows. The cache's work queue keeps the records
@@ -290,12 +292,31 @@ public:
     size_t round(const std::vector<std::shared_ptr<MWGVData>>& pages, const std::shared_ptr<MWGVData>& list) {
         size_t read = 0;
         // One flush for the round's 51 commits, as the cache's work queue flushes a batch of saves: the
-        // commits unflushed, then the WAL and the main file flushed once (synchronous back to FULL and a
-        // passive checkpoint).
+        // commits unflushed, no checkpoint inside a commit but one before a transaction once the WAL is
+        // past SQLite's 1,000 pages, flushed (an unflushed one could lose earlier commits to a power loss),
+        // then the WAL and the main file flushed once (synchronous back to FULL and a passive checkpoint),
+        // and the automatic checkpoints back on.
         exec(db, "PRAGMA synchronous=OFF");
+        int walPages = 0;
+        sqlite3_wal_hook(
+            db,
+            [](void* pages, sqlite3*, const char*, int n) {
+                *static_cast<int*>(pages) = n;
+                return SQLITE_OK;
+            },
+            &walPages);
+        auto begin = [&] {
+            if (walPages >= 1000) {
+                walPages = 0;
+                exec(db, "PRAGMA synchronous=FULL");
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                exec(db, "PRAGMA synchronous=OFF");
+            }
+            exec(db, "BEGIN IMMEDIATE");
+        };
         for (int c = 1; c <= kContests; ++c) {
             const auto& page = *pages[static_cast<size_t>(c - 1)];
-            exec(db, "BEGIN IMMEDIATE");
+            begin();
             std::vector<int64_t> ids;
             for (const auto& item : page.itemList) {
                 const auto& e = static_cast<const MWGVMetaData&>(*item);
@@ -349,7 +370,7 @@ public:
             sqlite3_reset(putRank);
             exec(db, "COMMIT");
         }
-        exec(db, "BEGIN IMMEDIATE");
+        begin();
         int sort = 0;
         for (const auto& m : list->matchList) {
             sqlite3_bind_int(putMatch, 1, m->ID);
@@ -367,6 +388,7 @@ public:
         exec(db, "COMMIT");
         exec(db, "PRAGMA synchronous=FULL");
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(db, 1000);
 
         for (int c = 1; c <= kContests; ++c) {
             auto page = std::make_shared<MWGVData>();

@@ -119,16 +119,41 @@ core::Status Context::endFlushBatch() {
     if (flushBatch_ == 0 || --flushBatch_ > 0 || !batchWrote_ || !db_) return {};
     batchWrote_ = false;
     // A file made during the batch is made durable now; otherwise the WAL that holds the batch's commits
-    // (and the main file) are flushed, and the connection flushes each commit again.
-    if (coordinator_ && !coordinator_->durable()) return coordinator_->prepareToWrite(*db_);
-    return db_->flushAll();
+    // (and the main file) are flushed, and the connection flushes each commit again. Either way one
+    // checkpoint, flushed, copies what the batch wrote (a page written by several saves once).
+    auto st = coordinator_ && !coordinator_->durable() ? coordinator_->prepareToWrite(*db_) : db_->flushAll();
+    sqlite3_wal_autocheckpoint(db_->handle(), kAutoCheckpointPages); // SQLite's own hook back
+    batchLogPages_ = 0;
+    return st;
 }
 
 core::Status Context::prepareWrite() {
     if (flushBatch_ > 0) {
-        if (batchWrote_) return {};
+        if (batchWrote_) {
+            // The log has grown past the automatic checkpoint's size: checkpointed here, between two
+            // saves, and flushed, the WAL first (which makes the batch's saves so far durable) and then
+            // the main file, so the log starts over only once what it held is on disk.
+            if (batchLogPages_ < kAutoCheckpointPages) return {};
+            batchLogPages_ = 0;
+            auto st = db_->flushAll();
+            if (st) st = db_->exec("PRAGMA synchronous=OFF");
+            return st;
+        }
         auto st = db_->exec("PRAGMA synchronous=OFF");
-        if (st) batchWrote_ = true;
+        if (st) {
+            // No checkpoint inside a commit while commits go unflushed: it would copy pages into the main
+            // file without flushing it, after which a later commit may write over the log frames that held
+            // them, and a power loss could then take saves made before the batch. The hook (in place of
+            // SQLite's automatic checkpoint) notes the log's length for the next save.
+            sqlite3_wal_hook(
+                db_->handle(),
+                [](void* self, sqlite3*, const char*, int pages) {
+                    static_cast<Context*>(self)->batchLogPages_ = pages;
+                    return SQLITE_OK;
+                },
+                this);
+            batchWrote_ = true;
+        }
         return st;
     }
     return coordinator_ ? coordinator_->prepareToWrite(*db_) : core::Status();

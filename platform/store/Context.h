@@ -53,8 +53,12 @@ public:
     // save would flush on its own, and a new file is made durable then too. A power loss inside the batch
     // may take its saves; a killed process loses nothing. Batches nest; endFlushBatch() answers whether the
     // flush succeeded, and flushes nothing when the batch wrote nothing.
+    // No checkpoint runs inside a commit of a batch (its commits are not flushed, and a checkpoint would
+    // copy pages into the main file unflushed): a save that finds the log longer than SQLite's automatic
+    // checkpoint allows (kAutoCheckpointPages) checkpoints first, flushed, and the batch's end does.
     void beginFlushBatch();
     core::Status endFlushBatch();
+    static constexpr int kAutoCheckpointPages = 1000; // SQLite's default
 
     const Model& model() const { return *model_; }
     const std::string& storeIdentifier() const { return storeIdentifier_; }
@@ -187,6 +191,7 @@ private:
     std::optional<int64_t> dataVersion_; // PRAGMA data_version at the last changedElsewhere()
     int flushBatch_ = 0;                 // open flush batches
     bool batchWrote_ = false;            // the open batch has written (and turned flushes off)
+    int batchLogPages_ = 0;              // the log's length after the batch's last commit
     ObjectRegistry registry_;
     // Objects with unsaved changes, each once (ManagedObject::listed_ says whether it is here), in the
     // order they changed first. A list, not a map: a bulk insert then costs no table entry per object.

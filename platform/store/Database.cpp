@@ -111,7 +111,7 @@ core::Status Database::flushAll() {
     // schema into the main file and flushes it: from here on the file's header says WAL and every later
     // commit needs only its WAL flushed.
     if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
-        return lastError("checkpoint of a new file");
+        return lastError("checkpoint");
     return {};
 }
 

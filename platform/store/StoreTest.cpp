@@ -618,6 +618,54 @@ TEST(StoreTest, SavesInAFlushBatchAreFlushedTogetherAsItEnds) {
     EXPECT_FALSE(core::files::writeFaultFired()) << "a batch that wrote nothing flushed";
 }
 
+// Inside a flush batch, whose commits go unflushed, no page is copied into the main file before the log has
+// been flushed: once the log is past the automatic checkpoint's length, the next save checkpoints first,
+// flushed, and fails when the flush does (with nothing copied). Without the fault the main file takes the
+// pages inside the batch, and SQLite's automatic checkpoints run again after it.
+TEST(StoreTest, AFlushBatchCheckpointsOnlyWhatItHasFlushed) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "log.sqlite").string();
+    auto store = Store::create(path, testing::makeLibraryModel());
+    auto ctx = store->context();
+    ctx->insertNewObject("Story")->setValue("storyID", int64_t{0});
+    ASSERT_TRUE(ctx->save()); // the file is made and durable
+    ASSERT_TRUE(store->checkpoint());
+    const auto mainFileSize = [&] { return fs::file_size(path); };
+    // Saves of 400 rows of a page each: three take the log past the 1,000 pages of a checkpoint.
+    const Bytes page(4000, 7);
+    int64_t id = 1;
+    const auto saveRows = [&] {
+        for (int i = 0; i < 400; ++i) {
+            auto story = ctx->insertNewObject("Story");
+            story->setValue("storyID", id++);
+            story->setValue("stamps", page);
+        }
+        return ctx->save();
+    };
+    const auto before = mainFileSize();
+    {
+        core::files::ScopedWriteFault noFlush({core::files::WriteCall::Sync, 1, EIO, true, "log.sqlite"});
+        ctx->beginFlushBatch();
+        for (int save = 0; save < 3; ++save)
+            ASSERT_TRUE(saveRows()) << "save " << save;
+        EXPECT_FALSE(core::files::writeFaultFired());
+        EXPECT_FALSE(saveRows()) << "the fourth save checkpointed without flushing the log";
+        EXPECT_TRUE(core::files::writeFaultFired());
+        EXPECT_EQ(mainFileSize(), before) << "pages were copied into the main file unflushed";
+        EXPECT_FALSE(ctx->endFlushBatch());
+    }
+    ctx->beginFlushBatch();
+    ASSERT_TRUE(ctx->save()); // the fourth save's rows again
+    for (int save = 0; save < 3; ++save)
+        ASSERT_TRUE(saveRows());
+    EXPECT_GE(mainFileSize(), before + 1200 * 4000) << "no checkpoint inside the batch";
+    ASSERT_TRUE(ctx->endFlushBatch());
+    const auto afterBatch = mainFileSize();
+    for (int save = 0; save < 3; ++save)
+        ASSERT_TRUE(saveRows());
+    EXPECT_GE(mainFileSize(), afterBatch + 800 * 4000) << "no automatic checkpoint after the batch";
+}
+
 TEST(StoreTest, AFileThatCannotBeOpenedGivesErrorsNotCrashes) {
     testing_support::TempDir dir;
     const fs::path path = dir / "busy.sqlite";
