@@ -473,18 +473,23 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
             (void)decoder_->reset(); // bytes after a stop do not follow the ones before
             decoderGeneration_ = generation;
         }
-        // Buffers are rendered in order until the write holds kWriteSeconds; each one's end is noted.
-        pcm_.clear();
+        // Buffers are rendered in order until the write holds kWriteSeconds; each one's end is noted. Each
+        // goes to the sink as soon as it is rendered, from one buffer of samples reused for all: gathered
+        // into one write, a second of samples went through memory that had gone cold since the last one.
         batchEnds_.clear();
+        const bool metering = metering_.load();
+        std::vector<std::vector<LevelMeterState>> levels;
+        if (metering) levels.reserve(batch_.size());
         int rate = 0;
         int channels = 0;
         size_t taken = 0;
+        size_t frames = 0;
         for (Buffer* buffer : batch_) {
-            const size_t before = pcm_.size();
+            pcm_.clear();
             int bufferRate = 0;
             int bufferChannels = 0;
             if (buffer == carryFor_ && carryGeneration_ == generation) {
-                pcm_.insert(pcm_.end(), carry_.begin(), carry_.end());
+                pcm_.assign(carry_.begin(), carry_.end());
                 bufferRate = carryRate_;
                 bufferChannels = carryChannels_;
             } else {
@@ -493,8 +498,7 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
             carryFor_ = nullptr;
             if (taken > 0 && (bufferRate != rate || bufferChannels != channels)) {
                 // Decoded already: kept for the next write, which it opens.
-                carry_.assign(pcm_.begin() + ptrdiff_t(before), pcm_.end());
-                pcm_.resize(before);
+                carry_.assign(pcm_.begin(), pcm_.end());
                 carryFor_ = buffer;
                 carryGeneration_ = generation;
                 carryRate_ = bufferRate;
@@ -504,29 +508,22 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
             rate = bufferRate;
             channels = bufferChannels;
             ++taken;
-            batchEnds_.push_back(pcm_.size() / size_t(channels));
-            if (double(batchEnds_.back()) >= kWriteSeconds * double(rate)) break;
-        }
-        const size_t frames = batchEnds_.back();
-        if (frames > 0) {
-            if (rate != sinkRate_ || channels != sinkChannels_) {
-                (void)sink_->open(rate, channels);
-                sinkRate_ = rate;
-                sinkChannels_ = channels;
+            const size_t bufferFrames = pcm_.size() / size_t(channels);
+            if (bufferFrames > 0) {
+                if (rate != sinkRate_ || channels != sinkChannels_) {
+                    (void)sink_->open(rate, channels);
+                    sinkRate_ = rate;
+                    sinkChannels_ = channels;
+                }
+                (void)sink_->write(pcm_.data(), bufferFrames);
             }
-            (void)sink_->write(pcm_.data(), frames);
-        }
-        const bool metering = metering_.load();
-        const bool timed = frames > 0 && paced;
-        std::vector<std::vector<LevelMeterState>> levels;
-        if (metering) {
             // Each buffer's own levels: they are reported while that buffer plays.
-            levels.reserve(taken);
-            for (size_t i = 0, from = 0; i < taken; from = batchEnds_[i++]) {
-                levels.push_back(
-                    measureLevels(pcm_.data() + from * size_t(channels), batchEnds_[i] - from, channels));
-            }
+            if (metering) levels.push_back(measureLevels(pcm_.data(), bufferFrames, channels));
+            frames += bufferFrames;
+            batchEnds_.push_back(frames);
+            if (double(frames) >= kWriteSeconds * double(rate)) break;
         }
+        const bool timed = frames > 0 && paced;
         const core::TimePoint now = core::Clock::current();
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -10,12 +10,13 @@
 // played as soon as they are enqueued.
 //
 // Writes: for a clock-paced sink the queue decodes the buffers queued at the start of a write together,
-// up to about kWriteSeconds of audio, and hands the sink one write; the queue's thread wakes when that
-// write has played, hands its buffers back (each through its own callback, in order) and renders the
-// next. So a story costs a few large decodes and wake-ups a second, whatever its buffers' size. The sample
-// time still moves smoothly with the clock, and the levels reported are those of the buffer playing now;
-// a volume change is heard from the next write. An unpaced sink, which may block in write() (a device),
-// gets one buffer a write, handed back as soon as it was written.
+// up to about kWriteSeconds of audio, handing each to the sink as it is decoded (one sink write a buffer,
+// timed as one write); the queue's thread wakes when that write has played, hands its buffers back (each
+// through its own callback, in order) and renders the next. So a story costs a few large decodes and wake-ups
+// a second, whatever its buffers' size. The sample time still moves smoothly with the clock, and the levels
+// reported are those of the buffer playing now; a volume change is heard from the next write. An unpaced
+// sink, which may block in write() (a device), gets one buffer a write, handed back as soon as it was
+// written.
 //
 // Threads: every method may be called from any thread. The queue has a thread of its own (with its own
 // run loop) that decodes, renders and calls the output callback and the running listener, with no lock

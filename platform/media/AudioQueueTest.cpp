@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioFileStream.h"
@@ -165,6 +167,60 @@ TEST_F(PcmQueueFixture, AWriteGathersBuffersAndHandsThemBackWhenItHasPlayed) {
     ASSERT_TRUE(queue->stop(true).ok());
     EXPECT_EQ(done, 5);
     EXPECT_EQ(queue->queuedBufferCount(), 0u);
+}
+
+// A clock-paced sink that keeps every sample written to it, in order.
+class KeepingSink : public AudioSink {
+public:
+    core::Status open(int, int) override { return {}; }
+    core::Status write(const int16_t* samples, size_t frames) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.insert(samples_.end(), samples, samples + frames);
+        return {};
+    }
+    bool pacedByClock() const override { return true; }
+    std::vector<int16_t> samples() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int16_t> samples_;
+};
+
+// A write of a second and more reaches a clock-paced sink whole, every buffer's samples once and in the
+// order queued, and so does the write after it.
+TEST(AudioQueuePacedWriteTest, EveryBufferOfAWriteReachesTheSinkOnceAndInOrder) {
+    core::ManualClockScope clock;
+    auto sink = std::make_shared<KeepingSink>();
+    std::atomic<int> done{0};
+    auto made = AudioQueue::newOutput(
+        StreamDescription::pcm16(8000, 1), [&](AudioQueue&, AudioQueue::Buffer*) { ++done; }, sink);
+    ASSERT_TRUE(made.ok());
+    auto queue = *made;
+    std::vector<int16_t> expected;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<int16_t> samples(2400); // 0.3 s each: four make the first write, two the second
+        for (size_t j = 0; j < samples.size(); ++j)
+            samples[j] = int16_t(i * 2400 + int(j));
+        auto b = queue->allocateBuffer(uint32_t(samples.size() * 2));
+        ASSERT_TRUE(b.ok());
+        std::memcpy((*b)->audioData.data(), samples.data(), samples.size() * 2);
+        (*b)->audioDataByteSize = uint32_t(samples.size() * 2);
+        ASSERT_TRUE(queue->enqueueBuffer(*b).ok());
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    ASSERT_TRUE(queue->start().ok());
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp() && queue->isPlayingBuffer(); }));
+    EXPECT_EQ(sink->samples(), std::vector<int16_t>(expected.begin(), expected.begin() + 4 * 2400));
+    for (int step = 0; step < 4 && done < 6; ++step) {
+        clock.clock().advance(0.5);
+        ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    }
+    EXPECT_EQ(done, 6);
+    EXPECT_EQ(sink->samples(), expected);
+    queue->dispose();
 }
 
 // start() while a draining stop is pending cancels the stop; the buffer playing goes on where it was.
