@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -27,9 +28,6 @@ namespace {
 
 constexpr double kFeedInterval = 0.01;
 constexpr double kSliceInterval = 0.25;
-// A piece after the first of a tick is fed only while this many buffers are free: its packets then find
-// room without waiting, so a tick never blocks on the queue beyond what its first piece did.
-constexpr int32_t kFreeForMorePieces = 3;
 
 // Marks the feeding thread as busy with a turn (for isFeederSettled()).
 class TurnMark {
@@ -188,8 +186,17 @@ void SoundPipe::writeData() {
     if (!fillFromPending()) return;
     // Several pieces only for a refill while playing; otherwise a piece a tick (a start, a seek's restart).
     const bool refill = d.state.load() == StatePlaying;
+    // A piece after the first never waits for a buffer, so a tick blocks on the queue no longer than its
+    // first piece did: packets that find every buffer queued stay pending, and the refill that the buffers'
+    // hand-back brings places them first. So a refill fills every buffer, and a clock-paced output's
+    // one-second writes (five or six buffers) wake the thread every other write, not every write.
+    struct WaitAgain {
+        Internals& d;
+        ~WaitAgain() { d.mayWaitForBuffer = true; }
+    } waitAgain{d};
     for (int piece = 0; piece == 0 || refill; ++piece) {
-        if (!feedRoom(piece == 0 ? feedLimit() : kNumAQBufs - kFreeForMorePieces)) return;
+        if (!feedRoom(piece == 0 ? feedLimit() : kNumAQBufs - 1)) return;
+        d.mayWaitForBuffer = piece == 0;
         if (!feedPiece() || isFinishing()) return;
         const bool pending = d.pendingDescs.empty() ? d.pendingByte < d.pendingBytes.size()
                                                     : d.pendingPacket < d.pendingDescs.size();
@@ -348,16 +355,64 @@ void SoundPipe::parkSliceIfIdle() {
     d.sliceParked = true; // before the last look, as parkFeedIfIdle()
     if (sliceIsIdle()) {
         d.sliceTimer.invalidate();
+        d.sliceDeferred = false;
+    } else if (auto beat = sliceCheckDeferral()) {
+        // Parked until that beat: a waker brings the check back to its grid sooner.
+        d.sliceDeferred = true;
+        d.sliceGrid = *beat;
+        scheduleSliceCheckAt(*beat);
     } else {
         d.sliceParked = false;
     }
 }
 
+std::optional<core::TimePoint> SoundPipe::sliceCheckDeferral() {
+    // Feeding thread, after a check that found something to look for: the end of the file is near. The
+    // check ends the file once the position is within 0.1 s of the duration, or once every buffer queued
+    // after the last bytes has played; the position moves with the clock at most (less when the queue
+    // stalls), and the last buffer's hand-back wakes the check. Beats before the position can reach its mark
+    // could find nothing, so the check waits for the beat before the first one that might (one beat of
+    // margin for an output whose rate is not quite the stream's).
+    auto& d = *d_;
+    const auto next = d.sliceTimer.fireDate();
+    if (!next) return std::nullopt;
+    Locker lock(*this);
+    if (runLoopShouldExit() || d.seekWasRequested || d.state.load() != StatePlaying ||
+        d.byteIndex < d.fileLength || !d.audioQueue)
+        return std::nullopt;
+    {
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        if (d.buffersUsed == 0) return std::nullopt;
+    }
+    const double reachedAt = core::Clock::current() + (duration() - 0.1 - progress());
+    const double beats = std::floor((reachedAt - *next) / kSliceInterval) - 1;
+    if (!(beats >= 1)) return std::nullopt;
+    return *next + beats * kSliceInterval;
+}
+
+void SoundPipe::scheduleSliceCheckAt(core::TimePoint beat) {
+    auto& d = *d_;
+    d.sliceTimer.start(beat - core::Clock::current(), false, [this] {
+        auto& d = *d_;
+        d.sliceDeferred = false;
+        d.sliceParked = false;
+        d.sliceTimer.start(kSliceInterval, true, [this] { sliceCheck(); });
+        sliceCheck();
+    });
+}
+
 void SoundPipe::resumeSliceCheck() {
-    // Feeding thread: the checks go on a slice from now.
+    // Feeding thread: a parked check goes on a slice from now; a deferred one at its grid's next beat.
     auto& d = *d_;
     d.sliceParked = false;
-    if (d.sliceTimer.isValid() || runLoopShouldExit()) return;
+    if (runLoopShouldExit()) return;
+    if (d.sliceDeferred) {
+        d.sliceDeferred = false;
+        const core::TimePoint now = core::Clock::current();
+        scheduleSliceCheckAt(d.sliceGrid + std::ceil((now - d.sliceGrid) / kSliceInterval) * kSliceInterval);
+        return;
+    }
+    if (d.sliceTimer.isValid()) return;
     d.sliceTimer.start(kSliceInterval, true, [this] { sliceCheck(); });
 }
 

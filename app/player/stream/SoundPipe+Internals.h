@@ -102,6 +102,7 @@ struct SoundPipe::Internals {
     core::Timer timer;                         // feeding thread only
     core::Timer sliceTimer;                    // feeding thread only
     bool waitedThisTick = false;               // feeding thread only
+    bool mayWaitForBuffer = true;              // feeding thread only: false for a refill's later pieces
     core::TimePoint lastFeedTick = 0;          // feeding thread only
     // The feed tick is parked (its timer stopped) while a tick could do nothing: every buffer queued, or the
     // held bytes used up before the end of the file. Whoever changes one of those
@@ -113,6 +114,12 @@ struct SoundPipe::Internals {
     // queued, or not playing, and no seek asked for); a seek, a change of state, a new length or the queue
     // running dry restarts it (wakeSliceCheck()), and so does a feed tick that read the file to its end.
     std::atomic<bool> sliceParked{false};
+    // Near the end of the file the slice check skips the beats at which the file cannot end yet (the play
+    // position moves no faster than the clock): its timer waits for a later beat of the same 0.25 s grid,
+    // counted as parked, so that whatever could end the file sooner (the queue running dry, a change of
+    // state, a seek, a new length) brings it back to its next beat. Feeding thread only.
+    bool sliceDeferred = false;
+    core::TimePoint sliceGrid = 0; // a beat of the check's grid while deferred
     // While playing (or paused), feeding resumes once no more than this many buffers are queued: half of
     // them for an output paced by the clock (a second or more of audio), fewer for one that takes samples
     // at once, which empties the queue at decoding speed: each wake-up of the feeding thread then refills

@@ -158,11 +158,13 @@ bool SoundPipe::fillFromPending() {
 
 bool SoundPipe::waitForFreeBuffer() {
     // Never with the object lock held. Ends early on a pause (state 9) and whenever the player finishes,
-    // so that neither a pause nor a stop leaves the feeding thread blocked.
+    // so that neither a pause nor a stop leaves the feeding thread blocked; does not wait at all for a
+    // refill's later pieces (mayWaitForBuffer).
     auto& d = *d_;
     std::unique_lock<std::mutex> lock(d.queueBuffersMutex);
     const auto isFree = [&] { return !d.inuse[d.fillBufferIndex]; };
     if (isFree()) return true;
+    if (!d.mayWaitForBuffer) return false; // the packets stay pending
     d.waitedThisTick = true;
     d.waitingForBuffer = true;
     d.queueBufferReadyCondition.wait(

@@ -579,6 +579,11 @@ uint64_t SoundPipe::sliceCheckCount() const {
     return d_->sliceChecks.load();
 }
 
+int32_t SoundPipe::queuedBufferCount() const {
+    std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
+    return d_->buffersUsed;
+}
+
 bool SoundPipe::waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> done(d_->doneMutex);
     return d_->doneCondition.wait_for(done, timeout, [this] { return !d_->threadRunning; });

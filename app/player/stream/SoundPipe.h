@@ -50,9 +50,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/core/Clock.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/net/RequestConfig.h"
 
@@ -231,6 +233,8 @@ protected:
     uint64_t feedTickCount() const;
     // The slice checks run so far (tests: the check rests while it could find nothing).
     uint64_t sliceCheckCount() const;
+    // The queue buffers queued and not yet handed back (tests: a refill fills every one).
+    int32_t queuedBufferCount() const;
     // Waits, at most `timeout`, for the feeding thread to end (woken by its clean-up, not by polling);
     // answers whether it has ended. Any thread but the feeding thread.
     bool waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const;
@@ -291,6 +295,11 @@ private:
     void parkSliceIfIdle();
     void resumeSliceCheck();
     void wakeSliceCheck();
+    // Near the end of the file: a later beat of the check's grid to wait for (the one before the first at
+    // which the file could end), or nothing when the beats before it may already end it (feeding thread).
+    std::optional<core::TimePoint> sliceCheckDeferral();
+    // Runs the slice check at `beat` and from there on the 0.25 s grid again (feeding thread).
+    void scheduleSliceCheckAt(core::TimePoint beat);
     bool internalSeekToTime(double seconds, int32_t& stopReason);
     // Queue thread.
     void handleBufferComplete(const void* buffer);

@@ -86,6 +86,7 @@ public:
     bool threadRunning() const { return isFeedingThreadRunning(); }
     uint64_t feedTicks() const { return feedTickCount(); }
     uint64_t sliceChecks() const { return sliceCheckCount(); }
+    int32_t buffersQueued() const { return queuedBufferCount(); }
     using SoundPipe::byteIndex;
     // Bounded wait for the feeding thread's end (its clean-up wakes the wait).
     bool waitForThreadEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {

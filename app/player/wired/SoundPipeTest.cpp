@@ -23,6 +23,7 @@
 #include "platform/media/AudioQueue.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/AudioSink.h"
+#include "platform/media/Mp3Decoder.h"
 #include "platform/ui/Application.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -425,6 +426,29 @@ TEST_F(SoundPipeTest, WhilePlayingTheFeederRefillsInFewTicks) {
     EXPECT_LE(double(pipe->feedTicks() - ticks), buffersPlayed / 2) << "the feeder woke for every buffer";
 }
 
+// A refill fills every buffer: packets that find the queue full wait, and go first at the next refill. So a
+// clock-paced output, which plays a second or more a write, wakes the feeder for every other write, not for
+// each; and every frame of the story is rendered once, in a story whose packets waited so many times.
+TEST_F(SoundPipeTest, ARefillFillsEveryBufferAndLosesNoFrame) {
+    const std::string story = stream_testing::makeStoryMp3({24});
+    auto decoded = media::Mp3Decoder::decodeAll(reinterpret_cast<const uint8_t*>(story.data()), story.size());
+    ASSERT_TRUE(decoded.ok());
+    auto player = makePlayer(story);
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
+    const uint64_t ticks = pipe->feedTicks();
+    const double seconds = 12.0;
+    int32_t mostQueued = 0;
+    ASSERT_FALSE(clock.advanceUntil([&] { return !pipe->isPlaying(); }, seconds, 0.05,
+                                    [&] { mostQueued = std::max(mostQueued, pipe->buffersQueued()); }));
+    EXPECT_EQ(mostQueued, SoundPipe::kNumAQBufs) << "no refill filled every buffer";
+    // A write every second or so: a refill each would come to about twelve.
+    EXPECT_LE(pipe->feedTicks() - ticks, uint64_t(seconds / 2)) << "a refill for every write";
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 16));
+    EXPECT_EQ(player.sink->framesWritten(), decoded->samples.size());
+}
+
 // The slice check (seeks, the end of the file, an empty queue) rests while a story plays with buffers
 // queued, and is back in time for what gives it work: the file's end, a seek, the queue running dry.
 TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) {
@@ -444,6 +468,50 @@ TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) 
     checks = pipe->sliceChecks();
     ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
     EXPECT_GT(pipe->sliceChecks(), checks) << "the end of the file was found by the slice check";
+}
+
+// Once the whole file is read, the slice check wakes only when the story can have ended: not every 0.25 s
+// while the queue plays its last seconds, yet at the first beat at which the position is within 0.1 s of the
+// duration, as a check on every beat would; a user pause meanwhile and the resume keep that.
+TEST_F(SoundPipeTest, NearTheEndTheSliceCheckWakesOnlyWhenTheStoryCanEnd) {
+    for (bool pauseNearTheEnd : {false, true}) {
+        SCOPED_TRACE(pauseNearTheEnd ? "paused and resumed near the end" : "played through");
+        // 32 kbps at 22.05 kHz: a buffer holds about half a second, so seconds of the story are still queued
+        // once the whole file is read.
+        auto player = makePlayer(stream_testing::makeStoryMp3({20, 32, 22050}));
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        ASSERT_TRUE(clock.startsPlaying(*pipe));
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->byteIndex() >= pipe->fileLength(); }, 20));
+        ASSERT_TRUE(pipe->isPlaying());
+        const double duration = pipe->duration();
+        ASSERT_GT(duration - pipe->progress(), 2.5)
+            << "the queue holds seconds of the story once all is read";
+        const uint64_t checks = pipe->sliceChecks();
+        if (pauseNearTheEnd) {
+            clock.advance(1.0);
+            pipe->pause();
+            ASSERT_TRUE(pipe->isPaused());
+            clock.advance(2.0);
+            EXPECT_FALSE(pipe->isStopped()) << "a paused story does not end";
+            pipe->pause();
+            ASSERT_TRUE(pipe->isPlaying());
+        }
+        double lastPlaying = 0;
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 8, 0.05,
+                                       [&] {
+                                           if (pipe->isPlaying()) lastPlaying = pipe->progress();
+                                       }));
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        // The check on every beat ends the story within a beat (0.25 s) of the position reaching its mark.
+        EXPECT_GE(lastPlaying, duration - 0.1 - 0.25 - 0.05);
+        EXPECT_LT(lastPlaying, duration - 0.1 + 0.25) << "ended a beat late";
+        // A check every 0.25 s over the last seconds came to a dozen and more.
+        EXPECT_LE(pipe->sliceChecks() - checks, pauseNearTheEnd ? 7u : 5u);
+        pipe->stop();
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
 }
 
 // An output that takes samples as fast as they come (a file) empties the queue at once: the feeder refills
