@@ -16,6 +16,14 @@
 //   decoding is the same; the rest is waking up and handing buffers over). For reference,
 //   "mpg123_burst_cpu_ms_per_min" is the same bytes decoded in one go right after (warm caches, the best
 //   mpg123 can do; it moves with the load of the moment) and "ratio_burst" the player against it.
+//   Where the rest goes (perf, and each thread's CPU from /proc/<pid>/task/<tid>/schedstat while a run
+//   plays): the queue's thread ("AudioQueue") decodes within about a tenth of the paced decoder; the
+//   feeding thread ("InternalThread") costs some 3.5 to 5 ms a 30-second story on a quiet machine, half of
+//   it its start (the thread, its first allocations, the queue with its decoder and thread, the start's
+//   0.01 s ticks) and end (the queue's disposal), the rest some fifteen refills and three end-of-file
+//   checks. That thread is the design's; its CPU left out, the ratio comes to about 1.1 (from the threads'
+//   own figures, not a build without it). The figure moves a good deal with the machine's load: compare
+//   versions in turns, five runs each at least.
 // - BM_PlayTenMinuteStory: a 10-minute story held in memory is played by SoundPipe (parser, 16 queue
 //   buffers, the queue's mpg123 decoder) into a sink that takes samples at once, and the same bytes are
 //   decoded by media::Mp3Decoder alone. Both are measured in process CPU time (every thread: the feeding
