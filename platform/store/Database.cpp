@@ -106,12 +106,32 @@ core::Status Database::finishCreation() {
 core::Status Database::flushAll() {
     auto st = exec("PRAGMA synchronous=FULL");
     if (!st) return st;
+    // The WAL first, by itself: what the commits since the last flush wrote is on disk once it is. The
+    // checkpoint below cannot be counted on for it: it flushes the log only when it has frames to copy, and
+    // a reader on another connection may leave it none (it then answers OK, having flushed nothing).
+    st = syncLog();
+    if (!st) return st;
+    const bool created = creating_;
     creating_ = false;
-    // The checkpoint flushes the WAL (and, the first time, the folder that holds the new files), copies the
-    // schema into the main file and flushes it: from here on the file's header says WAL and every later
-    // commit needs only its WAL flushed.
-    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
-        return lastError("checkpoint");
+    // The checkpoint copies what the WAL holds into the main file and flushes it (and, the first time, the
+    // folder that holds the new files and the schema: from here on the file's header says WAL and every
+    // later commit needs only its WAL flushed).
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc == SQLITE_OK) return {};
+    // Another connection is checkpointing (a passive checkpoint does not wait for the lock): the WAL is
+    // flushed already, and that checkpoint, or a later one, copies the pages, flushed.
+    if ((rc & 0xff) == SQLITE_BUSY && !created) return {};
+    return lastError("checkpoint");
+}
+
+core::Status Database::syncLog() {
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
+        return lastError("log");
+    if (!log || !log->pMethods) return {}; // no WAL open: nothing was written to it
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_FULL);
+    if (rc != SQLITE_OK)
+        return core::Error{"store.sqlite", rc, "flush of the log: " + std::string(sqlite3_errstr(rc))};
     return {};
 }
 

@@ -73,9 +73,12 @@ public:
     // connection that created the files also their folder) and turns synchronous=FULL on for every later
     // commit of this connection. Any connection to the file may run it.
     core::Status finishCreation();
-    // Turns synchronous=FULL on and flushes what the file holds now (by a checkpoint: the WAL, then the
-    // main file once pages were copied into it).
+    // Turns synchronous=FULL on and flushes what the file holds now: the WAL, then (by a checkpoint) the
+    // main file once pages were copied into it. Another connection checkpointing at the same moment is no
+    // failure once the WAL is flushed (except for a file being created, whose schema the checkpoint copies).
     core::Status flushAll();
+    // Flushes this connection's WAL file as it stands (nothing when none is open).
+    core::Status syncLog();
     // Turns synchronous=FULL on for a connection opened by create() (nothing for another).
     core::Status flushCommits();
     // Whether this connection was opened by create() and still commits without flushes.
