@@ -281,6 +281,14 @@ core::Status cacheSave(const std::shared_ptr<store::Context>& context) {
     return status;
 }
 
+// Ends a write that used the kept objects: past the bound (one write can add a rank list's thousands of
+// records) the set is let go now, not at the next write, which may never come.
+core::Status cacheSaveKeeping(const std::shared_ptr<store::Context>& context, cacheKept& kept) {
+    auto status = cacheSave(context);
+    if (kept.records.size() > kCacheKeptRecordsLimit) kept.clear();
+    return status;
+}
+
 // Cache writes queued one after another (a refresh answers several pages at once) run together in one
 // operation of the serial work queue: each still saves in a transaction of its own, so a failed write takes
 // only its own change back, but the saves are flushed to disk once, as the last one ends, instead of once
@@ -407,7 +415,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
     }
     cacheDeleteOrphanRecords(context, orphanCandidates, held);
     cacheRefreshOtherOwners(context, changed, kept);
-    return cacheSave(context);
+    return cacheSaveKeeping(context, held);
 }
 
 core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
@@ -444,7 +452,7 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     page->setValue("entries", encodeCacheEntries(upserted.stored));
     cacheDeleteOrphanRecords(context, dropped, held);
     cacheRefreshOtherOwners(context, upserted.changed, {page.get()});
-    return cacheSave(context);
+    return cacheSaveKeeping(context, held);
 }
 
 core::Status cacheWriteMatchList(uint32_t stamp, uint32_t total, const std::vector<MWMatchData>& matches) {
