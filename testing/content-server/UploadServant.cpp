@@ -112,6 +112,11 @@ void UploadServant::setModifyReturnCode(int64_t code) {
     std::lock_guard lock(mutex_);
     modifyCode_ = code;
 }
+size_t UploadServant::heldUploads() const {
+    std::lock_guard lock(mutex_);
+    return hold_ ? held_ : 0;
+}
+
 void UploadServant::holdUploads(bool on) {
     {
         std::lock_guard lock(mutex_);
@@ -242,7 +247,9 @@ struct UploadServantRoutes {
         core::Json reply;
         {
             std::unique_lock lock(self.mutex_);
+            ++self.held_;
             self.holdCv_.wait_for(lock, std::chrono::seconds(10), [&self] { return !self.hold_; });
+            --self.held_;
             if (upload.problem) {
                 reply = core::Json{{"ret", 1}, {"msg", *upload.problem}};
             } else if (self.uploadCode_ != 0) {

@@ -68,6 +68,8 @@ public:
     void setDeleteReturnCode(int64_t code);
     // While held, a 501 upload waits for release (at most 10 s) before it is answered.
     void holdUploads(bool on);
+    // How many uploads are waiting for the release now: a test knows an upload is on its way.
+    size_t heldUploads() const;
 
     // What arrived.
     std::vector<Upload> uploads() const;
@@ -95,6 +97,7 @@ private:
     int64_t modifyCode_ = 0;
     int64_t deleteCode_ = 0;
     bool hold_ = false;
+    size_t held_ = 0;
     std::condition_variable holdCv_;
     std::string baseUrl_; // of the server that took the last upload (kept by reset)
     int64_t nextID_ = kFirstID;

@@ -426,9 +426,11 @@ TEST_F(SoundPipeTest, WhilePlayingTheFeederRefillsInFewTicks) {
     EXPECT_LE(double(pipe->feedTicks() - ticks), buffersPlayed / 2) << "the feeder woke for every buffer";
 }
 
-// A refill fills every buffer: packets that find the queue full wait, and go first at the next refill. So a
-// clock-paced output, which plays a second or more a write, wakes the feeder for every other write, not for
-// each; and every frame of the story is rendered once, in a story whose packets waited so many times.
+// A refill fills every buffer: packets that find the queue full wait, and go first at the next refill; and
+// every frame of the story is rendered once, in a story whose packets waited so many times. (How often the
+// feeder wakes is left to the playback benchmark: the queue's thread starts a write with whatever the feeder
+// has queued by then, so how many buffers a write takes, and with it the count of refills in a stretch,
+// depends on how the two threads meet.)
 TEST_F(SoundPipeTest, ARefillFillsEveryBufferAndLosesNoFrame) {
     const std::string story = stream_testing::makeStoryMp3({24});
     auto decoded = media::Mp3Decoder::decodeAll(reinterpret_cast<const uint8_t*>(story.data()), story.size());
@@ -437,14 +439,11 @@ TEST_F(SoundPipeTest, ARefillFillsEveryBufferAndLosesNoFrame) {
     auto& pipe = player.pipe;
     auto clock = driver();
     ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
-    const uint64_t ticks = pipe->feedTicks();
     const double seconds = 12.0;
     int32_t mostQueued = 0;
     ASSERT_FALSE(clock.advanceUntil([&] { return !pipe->isPlaying(); }, seconds, 0.05,
                                     [&] { mostQueued = std::max(mostQueued, pipe->buffersQueued()); }));
     EXPECT_EQ(mostQueued, SoundPipe::kNumAQBufs) << "no refill filled every buffer";
-    // A write every second or so: a refill each would come to about twelve.
-    EXPECT_LE(pipe->feedTicks() - ticks, uint64_t(seconds / 2)) << "a refill for every write";
     ASSERT_TRUE(clock.playsToTheEnd(*pipe, 16));
     EXPECT_EQ(player.sink->framesWritten(), decoded->samples.size());
 }

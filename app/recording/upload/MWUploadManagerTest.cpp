@@ -185,6 +185,8 @@ TEST_F(MWUploadManagerTest, SignOutDuringAnUploadEmptiesTheQueueAndResetsEverySt
     uploads().holdUploads(true); // the first upload is on its way when the user signs out
     manager()->addOneUploadActionToQueue(a);
     manager()->addOneUploadActionToQueue(b);
+    ASSERT_TRUE(waitFor([] { return uploads().heldUploads() == 1; }))
+        << "the first upload never reached the server";
     bool reset = false;
     MWAccountLogoutManager::setAllUploadStatusToDefault([&reset] {
         MWAccountLogoutManager::pauseAllUploadingRequestInQueue();
