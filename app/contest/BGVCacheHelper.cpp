@@ -819,6 +819,15 @@ core::Status BGVCacheHelper::clearCache() {
     return cacheSave(context);
 }
 
+void BGVCacheHelper::releaseKeptObjects() {
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock([] { cacheKeptHere().clear(); }, {}));
+}
+
+size_t BGVCacheHelper::keptRecordCount() {
+    return cacheKeptHere().records.size();
+}
+
 void BGVCacheHelper::forgetMemoryCopy() {
     std::lock_guard lock(cacheMemoryMutex());
     cacheMemoryCopy().reset();

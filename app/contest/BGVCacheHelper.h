@@ -62,6 +62,11 @@ public:
     static core::Status clearCache();
     // Forgets the memory copy of the rank classes, as a new launch of the app starts without it.
     static void forgetMemoryCopy();
+    // Queues, behind the writes queued so far, the release of the records and pages that the writing thread
+    // keeps for its next writes (the app's memory warning); the next write fetches what it needs.
+    static void releaseKeptObjects();
+    // How many records the calling thread keeps for its writes (read on the work queue).
+    static size_t keptRecordCount();
 };
 
 // Joined id texts: "%d" of each id with "/" between; the reverse takes the integer value of each piece

@@ -4,6 +4,7 @@
 
 #include "app/community/MWMessageCenterManage.h"
 #include "app/companion/MWCompanionLaunch.h"
+#include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -43,8 +44,10 @@ void MWIPhoneStartEngine::didReceiveMemoryWarning() {
     // The download engine's lists are the live state of the downloads, not a cache: the engine reads its
     // store only when it is made, so a list emptied here would lose every queued story until the next
     // launch (no pause, resume or delete, no row on the downloading screen). They are kept.
-    // The pages kept for the next video's pictures are given back.
+    // The pages kept for the next video's pictures are given back, and so are the contest cache's records
+    // kept for its next writes.
     media::PictureAllocator::releaseKept();
+    BGVCacheHelper::releaseKeptObjects();
 }
 
 void MWIPhoneStartEngine::applicationWillResignActive() {

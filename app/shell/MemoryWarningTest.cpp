@@ -1,9 +1,13 @@
 // A memory warning leaves the download engine's lists alone: they are the live state of the downloads
 // (read from the store only when the engine is made), not a cache that could be rebuilt. It gives back the
-// memory kept for the next video's pictures.
+// memory kept for the next video's pictures and the contest cache's records kept for its next writes.
 #include <gtest/gtest.h>
 
+#include "app/contest/BGVCacheHelper.h"
+#include "app/contest/BGVCacheModel.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/library/DownloadTestSupport.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "platform/media/PictureBuffers.h"
 
@@ -55,3 +59,52 @@ TEST_F(MemoryWarningTest, PagesKeptForTheNextVideosPicturesAreGivenBack) {
 
 } // namespace
 } // namespace download_test
+
+namespace {
+
+// Over the app's stores with the contest cache's, as the start-up registers it.
+class MemoryWarningStoreTest : public MWStoreTestHome {
+protected:
+    void SetUp() override {
+        GWStore::subsystemModels() = [] {
+            GWStore::registerModel("VideRadurCacheModel", declareVideRadurCacheModel);
+        };
+        MWStoreTestHome::SetUp();
+    }
+    void TearDown() override {
+        MWStoreTestHome::TearDown();
+        GWStore::subsystemModels() = nullptr;
+    }
+};
+
+TEST_F(MemoryWarningStoreTest, TheContestCachesKeptRecordsAreGivenBack) {
+    auto page = std::make_shared<MWGVData>();
+    for (int32_t id : {1, 2, 3}) {
+        auto entry = std::make_shared<MWGVMetaData>();
+        entry->recordID = id;
+        page->itemList.push_back(entry);
+    }
+    page->stamp = 1;
+    page->total = 3;
+    BGVCacheHelper::setMatchData(page, 5, 1);
+    const auto keptOnTheQueue = [] {
+        auto kept = std::make_shared<size_t>(0);
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [kept] { *kept = BGVCacheHelper::keptRecordCount(); }, {}));
+        onWorkQueue([] {});
+        return *kept;
+    };
+    ASSERT_EQ(keptOnTheQueue(), 3u);
+
+    struct Release {
+        ~Release() { MWIPhoneStartEngine::releaseInstance(); }
+    } release;
+    MWIPhoneStartEngine::sharedInstance()->didReceiveMemoryWarning();
+
+    EXPECT_EQ(keptOnTheQueue(), 0u);
+    auto read = BGVCacheHelper::getMatchDataByID(5, 1);
+    ASSERT_TRUE(read) << "the stored page stays";
+    EXPECT_EQ(read->itemList.size(), 3u);
+}
+
+} // namespace
