@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 
 #include "platform/core/Files.h"
 
@@ -53,7 +54,29 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     if (core::files::injectedWriteError(WriteCall::Write, shim(f)->name)) return SQLITE_IOERR_TRUNCATE;
     return real(f)->pMethods->xTruncate(real(f), size);
 }
+std::mutex& logFlushHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void()>& logFlushHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool isLogFile(const char* name) {
+    const std::string_view n = name ? name : "";
+    return n.size() > 4 && n.substr(n.size() - 4) == "-wal";
+}
+
 int xSync(sqlite3_file* f, int flags) {
+    if (isLogFile(shim(f)->name)) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(logFlushHookMutex());
+            hook.swap(logFlushHook());
+        }
+        if (hook) hook();
+    }
     if (core::files::injectedWriteError(WriteCall::Sync, shim(f)->name)) return SQLITE_IOERR_FSYNC;
     return real(f)->pMethods->xSync(real(f), flags);
 }
@@ -194,6 +217,11 @@ const char* faultAwareVfsName() {
         sqlite3_vfs_register(vfs, 0);
     });
     return kName;
+}
+
+void runOnceInLogFlush(std::function<void()> hook) {
+    std::lock_guard lock(logFlushHookMutex());
+    logFlushHook() = std::move(hook);
 }
 
 } // namespace store::detail

@@ -6,9 +6,15 @@
 //
 // Thread contract: registered once, on first use, from any thread.
 
+#include <functional>
+
 namespace store::detail {
 
 // The VFS's registered name, for sqlite3_open_v2.
 const char* faultAwareVfsName();
+
+// For tests: runs `hook` once, inside the next flush of a WAL file by any connection of this VFS, before the
+// flush itself (while that connection holds whatever locks its flush is made under, a checkpoint's say).
+void runOnceInLogFlush(std::function<void()> hook);
 
 } // namespace store::detail
