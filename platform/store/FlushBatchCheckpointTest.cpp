@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "platform/core/Files.h"
@@ -12,7 +11,6 @@
 #include "platform/store/StoreTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
-namespace fs = std::filesystem;
 using store::Bytes;
 
 namespace {
@@ -28,6 +26,14 @@ struct Fixture {
         EXPECT_TRUE(ctx->save());
         EXPECT_TRUE(st->checkpoint());
     }
+    // A raw connection of another party to the same file, through the store's VFS; closed with the fixture.
+    sqlite3* other = nullptr;
+    bool openOther(const char* sql) {
+        return sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE,
+                               store::detail::faultAwareVfsName()) == SQLITE_OK &&
+               sqlite3_exec(other, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Fixture() { sqlite3_close(other); }
     core::Status saveRows(int rows = 400) {
         const Bytes page(4000, 7);
         for (int i = 0; i < rows; ++i) {
@@ -49,24 +55,18 @@ TEST(FlushBatchCheckpointTest, AnotherConnectionCheckpointingAtTheSameMomentFail
     f.ctx->beginFlushBatch();
     for (int save = 0; save < 3; ++save)
         ASSERT_TRUE(f.saveRows()) << "save " << save; // the log is now past 1,000 pages
-    sqlite3* other = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(f.path.c_str(), &other, SQLITE_OPEN_READWRITE, store::detail::faultAwareVfsName()),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_TRUE(f.openOther("SELECT count(*) FROM sqlite_master"));
     core::Status during;
     bool ran = false;
     store::detail::runOnceInLogFlush([&] {
         ran = true;
         during = f.saveRows(10);
     });
-    EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(f.other, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr),
               SQLITE_OK);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(during) << "a save failed because another connection was checkpointing: "
                         << (during ? "" : during.error().describe());
-    sqlite3_close(other);
     EXPECT_TRUE(f.ctx->endFlushBatch());
 }
 
@@ -76,12 +76,7 @@ TEST(FlushBatchCheckpointTest, AnotherConnectionCheckpointingAtTheSameMomentFail
 // failed batch end, not saves reported on disk.
 TEST(FlushBatchCheckpointTest, ABatchFlushesItsLogWhileAReaderLeavesTheCheckpointNothingToCopy) {
     Fixture f;
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(f.path.c_str(), &reader, SQLITE_OPEN_READWRITE, store::detail::faultAwareVfsName()),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_TRUE(f.openOther("BEGIN; SELECT count(*) FROM sqlite_master;")); // a reader
     {
         core::files::ScopedWriteFault noFlush({core::files::WriteCall::Sync, 1, EIO, true, "log.sqlite"});
         f.ctx->beginFlushBatch();
@@ -92,6 +87,5 @@ TEST(FlushBatchCheckpointTest, ABatchFlushesItsLogWhileAReaderLeavesTheCheckpoin
         EXPECT_FALSE(flushed) << "the batch's end reported its saves on disk";
         EXPECT_TRUE(core::files::writeFaultFired()) << "no flush was even tried";
     }
-    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(reader);
+    sqlite3_exec(f.other, "COMMIT", nullptr, nullptr, nullptr);
 }
