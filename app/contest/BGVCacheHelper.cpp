@@ -79,9 +79,9 @@ struct cacheKept {
     }
 };
 
-// A bound on the records kept (beyond it the set starts again empty): a record kept costs about 3 KB (its
-// values and links), so a long-lived worker holds some 36 MB at most, not every record the cache ever
-// stored.
+// A bound on the records kept (a write that ends past it lets the set go, cacheSaveKeeping): a record kept
+// costs about 3 KB (its values and links), so a long-lived worker holds some 36 MB at most between writes,
+// not every record the cache ever stored.
 constexpr size_t kCacheKeptRecordsLimit = 12000;
 
 cacheKept& cacheKeptHere() {
@@ -94,7 +94,7 @@ cacheKept& cacheKeptFor(const std::shared_ptr<store::Context>& context) {
     cacheKept& kept = cacheKeptHere();
     // Asked at every write, so that the next write compares with this moment.
     const bool elsewhere = context->changedElsewhere();
-    if (elsewhere || kept.context.lock() != context || kept.records.size() > kCacheKeptRecordsLimit) {
+    if (elsewhere || kept.context.lock() != context) {
         kept.clear();
         kept.context = context;
     }
